@@ -1,0 +1,50 @@
+# JUCE's modules are compiled once into a static library that the plug-in, the
+# command-line tools, the generators and the benchmarks share; compiling them into
+# every target would multiply the build time.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# Debian strips JUCE's bundled codecs; the system ones are linked instead.
+pkg_check_modules(juce_codecs REQUIRED IMPORTED_TARGET zlib flac vorbis vorbisenc vorbisfile ogg)
+
+set(ORVELLA_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=0)
+
+# name: the library target; HOSTING: also compile JUCE's plug-in hosting code
+# (only the test host needs it, the shipped plug-in does not).
+function(orvella_add_juce_library name)
+    cmake_parse_arguments(ARG "HOSTING" "" "" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_dsp
+            juce::juce_opengl
+        PUBLIC
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_lto_flags
+            PkgConfig::juce_codecs)
+    target_compile_definitions(${name} PUBLIC ${ORVELLA_JUCE_DEFINITIONS})
+    if(ARG_HOSTING)
+        target_compile_definitions(${name} PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    endif()
+    # Consumers see the module headers and configuration exactly as the library was built.
+    target_compile_definitions(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} SYSTEM INTERFACE
+        $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+orvella_add_juce_library(orvella_juce)
