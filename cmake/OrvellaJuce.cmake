@@ -29,7 +29,6 @@ function(orvella_add_juce_library name)
             juce::juce_opengl
         PUBLIC
             juce::juce_recommended_config_flags
-            juce::juce_recommended_lto_flags
             PkgConfig::juce_codecs)
     target_compile_definitions(${name} PUBLIC ${ORVELLA_JUCE_DEFINITIONS})
     if(ARG_HOSTING)
@@ -40,6 +39,9 @@ function(orvella_add_juce_library name)
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
     target_include_directories(${name} SYSTEM INTERFACE
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    if(ORVELLA_LTO)
+        target_link_libraries(${name} PUBLIC juce::juce_recommended_lto_flags)
+    endif()
     set_target_properties(${name} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON

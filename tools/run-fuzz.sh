@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and sanitizers and fuzzes one of them.
+#   tools/run-fuzz.sh <Name> [seconds]      e.g. tools/run-fuzz.sh SofaReader 600
+# New crashing inputs land in build-fuzz/artifacts/; add the fixed ones to the corpus.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+name="${1:?usage: tools/run-fuzz.sh <Name> [seconds]}"
+seconds="${2:-300}"
+
+tools/install-deps.sh
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVELLA_FUZZ=ON -DORVELLA_WITH_BENCHMARKS=OFF
+cmake --build build-fuzz --target "${name}Fuzz"
+mkdir -p build-fuzz/artifacts "build-fuzz/corpus/${name}"
+exec "$(find build-fuzz -name "${name}Fuzz" -type f -executable | head -n1)" \
+    -max_total_time="$seconds" -artifact_prefix=build-fuzz/artifacts/ \
+    "build-fuzz/corpus/${name}" "tests/fuzz/corpus/${name}"
