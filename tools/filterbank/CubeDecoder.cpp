@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 
-CubeDecoder::CubeDecoder(const HeadModel& model, const Settings& settings) : head(model), config(settings)
+CubeDecoder::CubeDecoder(const HeadModel& model, const Crossfade& crossover) : head(model), bands(crossover)
 {
 }
 
@@ -17,16 +16,6 @@ std::vector<Vec3> CubeDecoder::corners()
             for (const double y : {s, -s})
                 c.push_back({x, y, z});
     return c;
-}
-
-double CubeDecoder::highBandShare(double frequency) const
-{
-    if (frequency <= config.crossoverLow)
-        return 0.0;
-    if (frequency >= config.crossoverHigh)
-        return 1.0;
-    const double t = std::log(frequency / config.crossoverLow) / std::log(config.crossoverHigh / config.crossoverLow);
-    return 0.5 - 0.5 * std::cos(std::numbers::pi * t);
 }
 
 EarSpectra CubeDecoder::design(double sampleRate, int fftSize) const
@@ -44,7 +33,7 @@ EarSpectra CubeDecoder::design(double sampleRate, int fftSize) const
     for (int k = 0; k < spectra.numBins(); ++k)
     {
         const double frequency = k * sampleRate / fftSize;
-        const double share = highBandShare(frequency);
+        const double share = bands.share(frequency);
         const double omni = 1.0 + share * (highOmni - 1.0);
         const double directional = 1.0 + share * (highDirectional - 1.0);
         const auto response = head.leftEar(frequency);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Crossfade.h"
 #include "EarSpectra.h"
 #include "HeadModel.h"
 
@@ -12,25 +13,17 @@
 // virtual source at the cost of the exact velocity.
 class CubeDecoder
 {
-public:
-    struct Settings
-    {
-        double crossoverLow = 500.0;   // hertz, end of the exact decode
-        double crossoverHigh = 1000.0; // hertz, start of the max-rE decode
-    };
-
-    // The model must have been built on corners().
-    CubeDecoder(const HeadModel& model, const Settings& settings);
+  public:
+    // The model must have been built on corners(). The crossover runs from the exact decode
+    // at its low end to max-rE at its high end.
+    CubeDecoder(const HeadModel& model, const Crossfade& crossover);
 
     EarSpectra design(double sampleRate, int fftSize) const;
 
     // Azimuths 45, 135, 225, 315 degrees at elevations of +-35.26 degrees.
     static std::vector<Vec3> corners();
 
-private:
-    // 0 below the crossover, 1 above it, a raised cosine on a log scale between.
-    double highBandShare(double frequency) const;
-
+  private:
     const HeadModel& head;
-    Settings config;
+    Crossfade bands;
 };

@@ -7,7 +7,7 @@
 // operations the generator needs.
 class Fft
 {
-public:
+  public:
     explicit Fft(int size);
 
     int size() const { return n; }
@@ -23,7 +23,7 @@ public:
     // folded real cepstrum.
     std::vector<std::complex<double>> minimumPhase(const std::vector<double>& halfMagnitude) const;
 
-private:
+  private:
     int n;
     std::vector<std::complex<double>> twiddles;
 };

@@ -29,8 +29,8 @@ FilterBankGenerator::FilterBankGenerator()
     const HeadModel cubeModel(head, CubeDecoder::corners(), highestFrequency);
 
     const LeastSquaresDecoder leastSquares(denseModel, {});
-    const CubeDecoder cube(cubeModel, {});
-    const ProjectionDecoder projection(denseModel.sphere(), denseModel.earDirection());
+    const CubeDecoder cube(cubeModel, {500.0, 1000.0});
+    const ProjectionDecoder projection(denseModel.sphere(), denseModel.earDirection(), {700.0, 2000.0});
 
     for (int type = 0; type < numTypes; ++type)
         for (const int rate : sampleRates())
@@ -61,7 +61,7 @@ std::vector<float> FilterBankGenerator::mirrored(const FilterShaper::Filters& le
 
 void FilterBankGenerator::printSummary(std::ostream& out) const
 {
-    char line[256];
+    char line[320];
     for (std::size_t i = 0; i < designs.size(); ++i)
     {
         const auto& f = designs[i];
@@ -75,9 +75,9 @@ void FilterBankGenerator::printSummary(std::ostream& out) const
                 energy[c] += static_cast<double>(v) * v;
         std::snprintf(line, sizeof line,
                       "type %zu band %zu: gain %.4f, left W peak tap %zu (%.4f), left energies W %.3f X %.3f "
-                      "Y %.3f Z %.3f, discarded %.2e\n",
+                      "Y %.3f Z %.3f, energy cut ahead %.1e faded %.1e beyond %.1e\n",
                       i / 5, i % 5 + 1, f.gain, peak, static_cast<double>(f.taps[0][peak]), energy[0],
-                      energy[1], energy[2], energy[3], f.discardedEnergy);
+                      energy[1], energy[2], energy[3], f.energyAhead, f.energyFaded, f.energyBeyond);
         out << line;
     }
 }

@@ -10,7 +10,7 @@
 // X and Z, negated Y), which makes the symmetries of a symmetric head exact by construction.
 class FilterBankGenerator
 {
-public:
+  public:
     static constexpr int numTypes = 3;
     static const std::vector<int>& sampleRates();
 
@@ -22,7 +22,7 @@ public:
     // One line per table: level gain, left W peak, left energies, discarded energy.
     void printSummary(std::ostream& out) const;
 
-private:
+  private:
     static std::vector<float> mirrored(const FilterShaper::Filters& left);
 
     std::vector<std::vector<float>> bank;

@@ -2,6 +2,7 @@
 
 #include "Legendre.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -72,8 +73,11 @@ std::vector<std::complex<double>> HeadModel::leftEar(double frequency) const
     return h;
 }
 
-std::complex<double> HeadModel::leftEar(double frequency, const Vec3& direction) const
+double HeadModel::arrivalDelay(const Vec3& direction) const
 {
-    const auto b = head.modalCoefficients(frequency);
-    return evaluate(prepare(direction, static_cast<int>(b.size()) - 1), b, frequency);
+    const double cosAngle = std::clamp(ear.dot(direction), -1.0, 1.0);
+    const double angle = std::acos(cosAngle);
+    const double halfPi = 0.5 * std::numbers::pi;
+    const double path = angle <= halfPi ? 1.0 - cosAngle : 1.0 + angle - halfPi;
+    return params.headRadius * path / params.speedOfSound;
 }

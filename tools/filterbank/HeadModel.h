@@ -12,7 +12,7 @@
 // model is mirror-symmetric, so the right ear at azimuth a is the left ear at -a.
 class HeadModel
 {
-public:
+  public:
     struct Parameters
     {
         double headRadius = 0.0875;       // metres
@@ -22,7 +22,7 @@ public:
         double shoulderDrop = 0.16;       // metres from the ear down to the shoulder plane
         double shoulderReflection = 0.35; // amplitude of that reflection at its strongest
         double shoulderCorner = 700.0;    // hertz; shoulders too small to reflect below this
-        double pinnaShadow = 0.5;         // high-frequency loss for a source straight behind
+        double pinnaShadow = 0.7;         // high-frequency loss for a source straight behind
         double pinnaCorner = 3500.0;      // hertz
     };
 
@@ -33,14 +33,15 @@ public:
     // contact of the wavefront with the head.
     std::vector<std::complex<double>> leftEar(double frequency) const;
 
-    // The same for one direction of any set.
-    std::complex<double> leftEar(double frequency, const Vec3& direction) const;
+    // When the wavefront from this direction reaches the ear, after its first contact with
+    // the head: straight on the lit side, along the surface (creeping) in the shadow.
+    double arrivalDelay(const Vec3& direction) const;
 
     const std::vector<Vec3>& directions() const { return sources; }
     const RigidSphere& sphere() const { return head; }
     const Vec3& earDirection() const { return ear; }
 
-private:
+  private:
     // What a source direction contributes, independent of frequency.
     struct Source
     {

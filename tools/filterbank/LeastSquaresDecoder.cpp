@@ -11,7 +11,11 @@ LeastSquaresDecoder::LeastSquaresDecoder(const HeadModel& model, const Settings&
     : head(model), config(settings)
 {
     for (const auto& u : head.directions())
+    {
         encodings.push_back(planeWaveEncoding(u));
+        arrivalDelays.push_back(head.arrivalDelay(u));
+    }
+    centreDelay = head.sphere().radius() / head.sphere().speedOfSound();
 
     // The encodings are real and the same at every frequency, so the regularised normal
     // matrix is inverted once.
@@ -65,46 +69,32 @@ std::vector<std::complex<double>> LeastSquaresDecoder::fit(const Gains& g) const
     return values;
 }
 
-LeastSquaresDecoder::Gains LeastSquaresDecoder::fitMagnitude(double frequency,
-                                                             const std::vector<std::complex<double>>& response,
-                                                             double share, Gains start) const
+LeastSquaresDecoder::Gains
+LeastSquaresDecoder::fitMagnitude(const std::vector<std::complex<double>>& response,
+                                  const std::vector<std::complex<double>>& aligned, double share) const
 {
-    // In the transition band the target is part the complex response, part its magnitude
-    // with the phase of the current fit; the complex part fades out as share reaches 1.
-    Gains g = start;
+    // The magnitude fit has many local optima. Starting each frequency from the fit of the
+    // time-aligned responses, which are smooth in phase across directions and frequency,
+    // keeps it on one of them, free of jumps from one frequency to the next. In the
+    // transition band part of the target is still the complex (aligned) response.
+    Gains g = solve(aligned);
+    std::vector<double> magnitude(response.size());
+    for (std::size_t d = 0; d < response.size(); ++d)
+        magnitude[d] = share * std::abs(response[d]);
     std::vector<std::complex<double>> target(response.size());
     for (int i = 0; i < config.iterations; ++i)
     {
         const auto values = fit(g);
         for (std::size_t d = 0; d < response.size(); ++d)
-            target[d] = (1.0 - share) * response[d] + share * std::polar(std::abs(response[d]), std::arg(values[d]));
+        {
+            const double size = std::abs(values[d]);
+            const auto phase = size > 0.0 ? values[d] / size : std::complex<double>(1.0, 0.0);
+            target[d] = (1.0 - share) * aligned[d] + magnitude[d] * phase;
+        }
         g = solve(target);
     }
-    if (share < 1.0)
-        return g;
 
-    // A pure magnitude fit is free in one common phase per frequency. Left to drift, that
-    // phase makes the filters ring ahead of the wavefront; lined up with the model in the
-    // ear's own direction, where the wavefront arrives first and strongest, they start with it.
-    const auto y = planeWaveEncoding(head.earDirection());
-    std::complex<double> atEar;
-    for (std::size_t c = 0; c < 4; ++c)
-        atEar += y[c] * g[c];
-    const auto rotation = std::polar(1.0, std::arg(head.leftEar(frequency, head.earDirection())) - std::arg(atEar));
-    for (auto& gain : g)
-        gain *= rotation;
     return g;
-}
-
-double LeastSquaresDecoder::magnitudeShare(double frequency) const
-{
-    if (frequency <= config.transitionFrom)
-        return 0.0;
-    if (frequency >= config.transitionTo)
-        return 1.0;
-    const double t =
-        std::log(frequency / config.transitionFrom) / std::log(config.transitionTo / config.transitionFrom);
-    return 0.5 - 0.5 * std::cos(std::numbers::pi * t);
 }
 
 double LeastSquaresDecoder::diffuseFieldPower(const std::vector<std::complex<double>>& values)
@@ -118,15 +108,27 @@ double LeastSquaresDecoder::diffuseFieldPower(const std::vector<std::complex<dou
 EarSpectra LeastSquaresDecoder::design(double sampleRate, int fftSize) const
 {
     EarSpectra spectra(fftSize / 2 + 1);
-    Gains g{};
     for (int k = 0; k < spectra.numBins(); ++k)
     {
         const double frequency = k * sampleRate / fftSize;
         const auto response = head.leftEar(frequency);
-        const double share = magnitudeShare(frequency);
-        // Each magnitude fit starts from the previous bin's gains, which keeps the phase
-        // continuous across frequency.
-        g = share > 0.0 ? fitMagnitude(frequency, response, share, g) : solve(response);
+        const double share = config.transition.share(frequency);
+        Gains g{};
+        if (share > 0.0)
+        {
+            // Time alignment moves every direction's arrival to the moment the wavefront
+            // passes the centre of the head, where the low-frequency W already lies, so the
+            // change of fit needs no advance that would ring ahead of the wavefront. It is
+            // faded in with the magnitude fit: below the transition the complex fit keeps
+            // the interaural time difference exact.
+            const double omega = 2.0 * std::numbers::pi * frequency;
+            std::vector<std::complex<double>> aligned(response.size());
+            for (std::size_t d = 0; d < response.size(); ++d)
+                aligned[d] = response[d] * std::polar(1.0, omega * share * (arrivalDelays[d] - centreDelay));
+            g = fitMagnitude(response, aligned, share);
+        }
+        else
+            g = solve(response);
 
         // Four channels cannot carry all of the head's energy once it is no longer small
         // against the wavelength. One real gain per frequency restores the diffuse-field

@@ -5,7 +5,7 @@
 // Legendre polynomials by the three-term recurrence.
 class Legendre
 {
-public:
+  public:
     // P_0(x) .. P_maxOrder(x).
     static std::vector<double> polynomials(double x, int maxOrder);
 };

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <vector>
 
-ProjectionDecoder::ProjectionDecoder(const RigidSphere& sphere, const Vec3& earDirection)
-    : head(sphere), ear(earDirection)
+ProjectionDecoder::ProjectionDecoder(const RigidSphere& sphere, const Vec3& earDirection,
+                                     const Crossfade& crossover)
+    : head(sphere), ear(earDirection), bands(crossover)
 {
 }
 
@@ -20,7 +21,10 @@ EarSpectra ProjectionDecoder::design(double sampleRate, int fftSize) const
         const double frequency = k * sampleRate / fftSize;
         const auto b = head.modalCoefficients(frequency);
         const std::complex<double> omni = b[0];
-        const std::complex<double> dipole = b.size() > 1 ? b[1] : std::complex<double>{};
+        // At high frequencies b1 tends to 3 b0: weighted by 1/3, b0 + b1 cos becomes
+        // b0 (1 + cos), the cardioid.
+        const double weight = 1.0 - bands.share(frequency) * (2.0 / 3.0);
+        const std::complex<double> dipole = weight * (b.size() > 1 ? b[1] : std::complex<double>{});
 
         // H ~ b0 + b1 (ear . u) and the encoding is (1/sqrt(2), u), so W takes sqrt(2) b0
         // and (X, Y, Z) take b1 times the ear direction. The mean over the sphere of

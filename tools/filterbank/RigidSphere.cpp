@@ -37,7 +37,8 @@ std::vector<std::complex<double>> RigidSphere::modalCoefficients(double frequenc
     g[0] = C(0.0, -1.0 / mu);
     g[1] = C(-1.0 / mu, -1.0 / (mu * mu));
     for (int m = 1; m <= order; ++m)
-        g[static_cast<std::size_t>(m) + 1] = (2.0 * m + 1.0) / mu * g[static_cast<std::size_t>(m)] - g[static_cast<std::size_t>(m) - 1];
+        g[static_cast<std::size_t>(m) + 1] =
+            (2.0 * m + 1.0) / mu * g[static_cast<std::size_t>(m)] - g[static_cast<std::size_t>(m) - 1];
 
     // Surface pressure (the Wronskian removes the Bessel function j_m):
     //     p = sum (2m + 1) (-i)^(m-1) P_m(cos theta) / (mu^2 h_m'(mu)),

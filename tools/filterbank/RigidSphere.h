@@ -11,7 +11,7 @@
 // timed from the moment the wavefront first touches the sphere, so that it is causal.
 class RigidSphere
 {
-public:
+  public:
     RigidSphere(double radius, double speedOfSound);
 
     double radius() const { return sphereRadius; }
@@ -29,7 +29,7 @@ public:
     // Mean of |H|^2 over all directions of incidence (the diffuse-field power).
     double diffuseFieldPower(double frequency) const;
 
-private:
+  private:
     double ka(double frequency) const;
 
     double sphereRadius;

@@ -5,7 +5,7 @@
 // The one piece of linear algebra the decoders need.
 class SmallMatrix
 {
-public:
+  public:
     using Matrix4 = std::array<std::array<double, 4>, 4>;
 
     // Gauss-Jordan inversion with partial pivoting; the callers' matrices are well

@@ -6,7 +6,7 @@
 // Writes the fifteen tables as the C++ definition of BuiltInFilterBank::tables.
 class TableWriter
 {
-public:
+  public:
     static constexpr int numTypes = 3;
     static constexpr int numBands = 5;
     static constexpr int tableSize = 4096;
