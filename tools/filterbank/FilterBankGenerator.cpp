@@ -62,6 +62,7 @@ std::vector<float> FilterBankGenerator::mirrored(const FilterShaper::Filters& le
 void FilterBankGenerator::printSummary(std::ostream& out) const
 {
     char line[320];
+    const std::size_t numBands = sampleRates().size();
     for (std::size_t i = 0; i < designs.size(); ++i)
     {
         const auto& f = designs[i];
@@ -76,8 +77,9 @@ void FilterBankGenerator::printSummary(std::ostream& out) const
         std::snprintf(line, sizeof line,
                       "type %zu band %zu: gain %.4f, left W peak tap %zu (%.4f), left energies W %.3f X %.3f "
                       "Y %.3f Z %.3f, energy cut ahead %.1e faded %.1e beyond %.1e\n",
-                      i / 5, i % 5 + 1, f.gain, peak, static_cast<double>(f.taps[0][peak]), energy[0],
-                      energy[1], energy[2], energy[3], f.energyAhead, f.energyFaded, f.energyBeyond);
+                      i / numBands, i % numBands + 1, f.gain, peak, static_cast<double>(f.taps[0][peak]),
+                      energy[0], energy[1], energy[2], energy[3], f.energyAhead, f.energyFaded,
+                      f.energyBeyond);
         out << line;
     }
 }

@@ -16,10 +16,11 @@ class FilterBankGenerator
 
     FilterBankGenerator();
 
-    // tables()[type * 5 + band - 1]: 4096 values, [ear][channel][tap].
+    // tables()[type * number of bands + band - 1]: 4096 values, [ear][channel][tap].
     const std::vector<std::vector<float>>& tables() const { return bank; }
 
-    // One line per table: level gain, left W peak, left energies, discarded energy.
+    // One line per table: level gain, left W peak, left energies and the energy shares lost
+    // before tap 0, to the fades and after the last tap.
     void printSummary(std::ostream& out) const;
 
   private:

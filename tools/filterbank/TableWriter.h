@@ -9,13 +9,12 @@ class TableWriter
   public:
     static constexpr int numTypes = 3;
     static constexpr int numBands = 5;
-    static constexpr int tableSize = 4096;
 
     // tables[type * numBands + band - 1] holds 4096 values in [ear][channel][tap] order.
     // Returns false when the file cannot be written.
     static bool write(const std::string& path, const std::vector<std::vector<float>>& tables,
                       const std::vector<int>& sampleRates);
 
-    // Shortest text that reads back as exactly this float, as a C++ float literal.
+    // Nine significant digits, which read back as exactly this float, as a C++ float literal.
     static std::string literal(float value);
 };
