@@ -67,23 +67,28 @@ void BinauralEngine::renderBlock(const float* const* in, float* const* out, int 
     deliverOutput(out, n);
 }
 
+// A glide step that changes nothing has reached a fixed point of the glide (the target, or a
+// value so close to a target of 1 or more that 0.005 of the difference rounds away), so every
+// later sample of the call would see the same value: the rest of the call runs with it
+// in a plain loop.
 void BinauralEngine::runGainStage(const float* in, int n)
 {
     const float target = wGainTarget.load(relaxed);
     float* w = workBlock[0];
     int i = 0;
-    for (; i < n && wGainCurrent != target; ++i)
+    while (i < n)
     {
-        wGainCurrent = glide(wGainCurrent, target);
-        w[i] = in[i] * wGainCurrent;
+        const float next = glide(wGainCurrent, target);
+        const bool stationary = next == wGainCurrent;
+        wGainCurrent = next;
+        w[i] = in[i] * next;
+        ++i;
+        if (stationary)
+            break;
     }
-    if (i == n)
-        return;
-
-    // Settled: the glide would hand over the target at every remaining sample.
-    wGainCurrent = target;
+    const float gain = wGainCurrent;
     for (; i < n; ++i)
-        w[i] = in[i] * target;
+        w[i] = in[i] * gain;
 }
 
 void BinauralEngine::runMatrixStage(const float* const* in, int n)
@@ -100,20 +105,22 @@ void BinauralEngine::runMatrixStage(const float* const* in, int n)
     float* toZ = workBlock[3];
 
     int i = 0;
-    for (; i < n && rotationCurrent != target; ++i)
+    while (i < n)
     {
-        for (size_t k = 0; k < target.size(); ++k)
-            rotationCurrent[k] = glide(rotationCurrent[k], target[k]);
+        std::array<float, 9> next;
+        for (size_t k = 0; k < next.size(); ++k)
+            next[k] = glide(rotationCurrent[k], target[k]);
+        const bool stationary = next == rotationCurrent;
+        rotationCurrent = next;
         const auto& m = rotationCurrent;
         toX[i] = m[0] * x[i] + m[1] * y[i] + m[2] * z[i];
         toY[i] = m[3] * x[i] + m[4] * y[i] + m[5] * z[i];
         toZ[i] = m[6] * x[i] + m[7] * y[i] + m[8] * z[i];
+        ++i;
+        if (stationary)
+            break;
     }
-    if (i == n)
-        return;
-
-    rotationCurrent = target;
-    const auto [m0, m1, m2, m3, m4, m5, m6, m7, m8] = target;
+    const auto [m0, m1, m2, m3, m4, m5, m6, m7, m8] = rotationCurrent;
     for (; i < n; ++i)
     {
         toX[i] = m0 * x[i] + m1 * y[i] + m2 * z[i];

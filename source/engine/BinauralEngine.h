@@ -16,7 +16,9 @@
 //
 // renderBlock and prepareFilters belong to the audio thread. The rotation and width setters
 // may run on any thread, also concurrently with each other and with renderBlock: every value
-// they share is a lock-free atomic, so each one arrives whole.
+// they share is a lock-free atomic, so each one arrives whole. renderBlock reads the targets
+// once per call. Two setters racing each other may leave targets that mix their values until
+// the next change, as unsynchronised parameter writes always could.
 class BinauralEngine
 {
   public:
@@ -90,7 +92,9 @@ class BinauralEngine
     int ringReadPos = 0;
     int ringWritePos = partitionSize;
 
-    // Filter sets: swapped, not copied, when the pending set is switched in.
+    // Filter sets: swapped, not copied, when the pending set is switched in. A set prepared
+    // elsewhere is handed in the same way, by exchanging it with pendingFilters and then
+    // setting pendingPartitions and newFiltersPending.
     std::unique_ptr<FilterSet> activeFilters;
     std::unique_ptr<FilterSet> pendingFilters;
     alignas(64) float stagingFrame[fftSize]{};

@@ -29,10 +29,14 @@ std::vector<int> randomPlan(unsigned seed)
     return plan;
 }
 
-// Long filters so that every delay-line slot and partition is in play.
+// Long filters so that every delay-line slot and partition is in play, and a rotation and
+// width that keep every glide of the input stage busy across the first calls.
 std::unique_ptr<BinauralEngine> makeLongFilterEngine()
 {
     auto engine = makeEngine();
+    engine->setYaw(0.1f);
+    engine->setRoll(-0.3f);
+    engine->setWidth(0.7f);
     loadPendingFilters(*engine, randomFilters(BinauralEngine::maxPartitions, 11));
     return engine;
 }

@@ -76,8 +76,7 @@ TEST(BinauralEngineInputStage, SettledStageIsBitExact)
     engine->setPitch(-0.07f);
     engine->setRoll(0.3f);
     engine->setWidth(0.9f);
-    // Below 1, where the float spacing lets the glide reach the threshold; a W gain of 1 or
-    // more (every width below 1) comes to rest about 1.2e-5 short of its target instead.
+    // Below 1, where the float spacing lets the glide reach the threshold (see below).
     engine->wGainTarget.store(0.8f);
     runStage(*engine, Signal(settleSamples), frame);
 
@@ -102,6 +101,30 @@ TEST(BinauralEngineInputStage, SettledStageIsBitExact)
             ASSERT_EQ(stage[2][i], m[3] * x + m[4] * y + m[5] * z);
             ASSERT_EQ(stage[3][i], m[6] * x + m[7] * y + m[8] * z);
         }
+    }
+}
+
+// Above 1 the float spacing is so coarse that 0.005 of a difference just over 0.00001 rounds
+// away: the glide comes to rest about 1.2e-5 short of the target and the gain holds still
+// there, for every block size.
+TEST(BinauralEngineInputStage, WGainFromAWidthBelowOneComesToRestJustShortOfItsTarget)
+{
+    auto engine = makeEngine();
+    engine->setWidth(0.7f);
+    runStage(*engine, Signal(settleSamples), frame);
+    const float target = engine->wGainTarget.load();
+    const float rest = engine->wGainCurrent;
+    EXPECT_NE(rest, target);
+    EXPECT_NEAR(rest, target, 1.3e-5f);
+
+    const Signal input = randomSignal(3000, 82);
+    for (int block : {1, 100, 2999})
+    {
+        SCOPED_TRACE(block);
+        const Channels stage = runStage(*engine, input, block);
+        for (size_t i = 0; i < static_cast<size_t>(input.length()); ++i)
+            ASSERT_EQ(stage[0][i], input.channels[0][i] * rest);
+        EXPECT_EQ(engine->wGainCurrent, rest);
     }
 }
 
