@@ -32,9 +32,14 @@ float sanitiseParameterValue(int index, float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
+// One sample of the glide. Stored as float, the blend stops moving a few ulps short of a
+// target near 1 (the step rounds away), still farther than the snap threshold; a step that
+// changes nothing therefore lands on the target, so every glide really settles.
 float glideStep(float current, float target)
 {
-    return static_cast<float>(0.005 * static_cast<double>(target) + 0.995 * static_cast<double>(current));
+    const auto next =
+        static_cast<float>(0.005 * static_cast<double>(target) + 0.995 * static_cast<double>(current));
+    return next == current ? target : next;
 }
 
 bool mustGlide(float current, float target)

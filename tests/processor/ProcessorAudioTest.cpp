@@ -171,12 +171,13 @@ TEST(ProcessorInput, FormatChangeGlidesAndSettlesAtABlockBoundary)
         if (wGainSettledAt < 0 && processor->inputWGainCurrent == 1.0f)
             wGainSettledAt = samplesSoFar - blockSize;
     }
-    // 0.995^k falls below 1e-6 after about 2760 samples for the order, 2520 for the W gain;
-    // the snap then waits for the next block start.
+    // 0.995^k falls below 1e-6 after about 2760 samples for the order (the snap then waits for
+    // the next block start). The W gain approaches 1.0, where float steps stop moving it about
+    // 6e-6 short after some 2150 samples; it must land on the target there, not creep forever.
     EXPECT_GE(reorderSettledAt, 2700);
     EXPECT_LE(reorderSettledAt, 2850);
-    EXPECT_GE(wGainSettledAt, 2450);
-    EXPECT_LE(wGainSettledAt, 2600);
+    EXPECT_GE(wGainSettledAt, 2050);
+    EXPECT_LE(wGainSettledAt, 2250);
 }
 
 TEST(ProcessorMeters, BallisticsFollowTheDecibelScale)
