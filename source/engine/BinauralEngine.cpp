@@ -1,0 +1,331 @@
+#include "BinauralEngine.h"
+
+#include "BuiltInFilterBank.h"
+#include "SpectrumKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float inverseFftScale = 0.0009765625f; // 1 / 1024
+constexpr float crossfadeStep = 0.001953125f;    // 1 / 512
+constexpr float turnToRadians = 6.2831855f;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// One step of the per-sample glide; a value close enough to its target takes it over exactly.
+float glide(float current, float target)
+{
+    if (std::fabs(current - target) > BinauralEngine::glideThreshold)
+        return static_cast<float>(BinauralEngine::glideKeep * current + BinauralEngine::glideTake * target);
+    return target;
+}
+} // namespace
+
+static_assert(BinauralEngine::ringSamples % BinauralEngine::partitionSize == 0,
+              "frames are added to the ring in whole partitions without wrapping");
+static_assert(BuiltInFilterBank::numTaps == BinauralEngine::partitionSize);
+
+BinauralEngine::BinauralEngine()
+    : inputSpectra(std::make_unique<Spectrum[][maxPartitions]>(numInputChannels)),
+      activeFilters(std::make_unique<FilterSet>()), pendingFilters(std::make_unique<FilterSet>())
+{
+    for (auto& buffer : timeBuffers)
+        buffer.assign(maxFilterTaps, 0.0f);
+
+    std::copy_n(BuiltInFilterBank::initialTable(), BuiltInFilterBank::tableSize, &builtInStaging[0][0][0]);
+    for (int c = 0; c < numInputChannels; ++c)
+    {
+        for (int e = 0; e < numEars; ++e)
+            std::copy_n(builtInStaging[e][c], partitionSize, timeBuffers[e].data());
+        storeFilter(timeBuffers[0].data(), timeBuffers[1].data(), c, 1);
+        for (int e = 0; e < numEars; ++e)
+            activeFilters->spectra[e][c][0] = pendingFilters->spectra[e][c][0];
+    }
+}
+
+void BinauralEngine::renderBlock(const float* const* in, float* const* out, int numChannels, int numSamples)
+{
+    const int n = std::clamp(numSamples, 0, maxBlockSamples);
+    const int channels = std::clamp(numChannels, 0, numInputChannels);
+
+    runGainStage(in[0], n);
+    runMatrixStage(in, n);
+
+    int consumed = 0;
+    while (inputFill + (n - consumed) >= partitionSize)
+    {
+        const int take = partitionSize - inputFill;
+        processFrame(consumed, take, channels);
+        consumed += take;
+    }
+    const int rest = n - consumed;
+    for (int c = 0; c < channels; ++c)
+        std::copy_n(workBlock[c] + consumed, rest, frameBuffer[c] + inputFill);
+    inputFill += rest;
+
+    deliverOutput(out, n);
+}
+
+// A glide step that changes nothing has reached a fixed point of the glide (the target, or a
+// value so close to a target of 1 or more that 0.005 of the difference rounds away), so every
+// later sample of the call would see the same value: the rest of the call runs with it
+// in a plain loop.
+void BinauralEngine::runGainStage(const float* in, int n)
+{
+    const float target = wGainTarget.load(relaxed);
+    float* w = workBlock[0];
+    int i = 0;
+    while (i < n)
+    {
+        const float next = glide(wGainCurrent, target);
+        const bool stationary = next == wGainCurrent;
+        wGainCurrent = next;
+        w[i] = in[i] * next;
+        ++i;
+        if (stationary)
+            break;
+    }
+    const float gain = wGainCurrent;
+    for (; i < n; ++i)
+        w[i] = in[i] * gain;
+}
+
+void BinauralEngine::runMatrixStage(const float* const* in, int n)
+{
+    std::array<float, 9> target;
+    for (size_t k = 0; k < target.size(); ++k)
+        target[k] = rotationTarget[k].load(relaxed);
+
+    const float* x = in[1];
+    const float* y = in[2];
+    const float* z = in[3];
+    float* toX = workBlock[1];
+    float* toY = workBlock[2];
+    float* toZ = workBlock[3];
+
+    int i = 0;
+    while (i < n)
+    {
+        std::array<float, 9> next;
+        for (size_t k = 0; k < next.size(); ++k)
+            next[k] = glide(rotationCurrent[k], target[k]);
+        const bool stationary = next == rotationCurrent;
+        rotationCurrent = next;
+        const auto& m = rotationCurrent;
+        toX[i] = m[0] * x[i] + m[1] * y[i] + m[2] * z[i];
+        toY[i] = m[3] * x[i] + m[4] * y[i] + m[5] * z[i];
+        toZ[i] = m[6] * x[i] + m[7] * y[i] + m[8] * z[i];
+        ++i;
+        if (stationary)
+            break;
+    }
+    const auto [m0, m1, m2, m3, m4, m5, m6, m7, m8] = rotationCurrent;
+    for (; i < n; ++i)
+    {
+        toX[i] = m0 * x[i] + m1 * y[i] + m2 * z[i];
+        toY[i] = m3 * x[i] + m4 * y[i] + m5 * z[i];
+        toZ[i] = m6 * x[i] + m7 * y[i] + m8 * z[i];
+    }
+}
+
+void BinauralEngine::processFrame(int consumed, int take, int channels)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        std::copy_n(workBlock[c] + consumed, take, frameBuffer[c] + inputFill);
+        fft.forward(frameBuffer[c], inputSpectra[c][currentSlot]);
+    }
+    convolveFrame(*activeFilters, activePartitions, channels);
+    inverseTransform();
+
+    if (newFiltersPending)
+        switchFilters(channels);
+    else
+        addFirstHalf();
+    storeTail();
+
+    if (++currentSlot == activePartitions)
+        currentSlot = 0;
+    inputFill = 0;
+}
+
+void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int channels)
+{
+    if (channels == 0)
+    {
+        // Nothing refreshes the sums: deliver a silent frame rather than repeat the last one.
+        std::fill_n(accumSpectrum, numEars, Spectrum{});
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < partitions; ++k)
+        {
+            const int slot = currentSlot - k < 0 ? currentSlot - k + partitions : currentSlot - k;
+            const Spectrum& x = inputSpectra[c][slot];
+            const Spectrum& left = filters.spectra[0][c][k];
+            const Spectrum& right = filters.spectra[1][c][k];
+            if (c == 0 && k == 0)
+                SpectrumKernels::multiplyPair(x, left, right, accumSpectrum[0], accumSpectrum[1]);
+            else
+                SpectrumKernels::multiplyAccumulatePair(x, left, right, accumSpectrum[0], accumSpectrum[1]);
+        }
+}
+
+void BinauralEngine::inverseTransform()
+{
+    for (int e = 0; e < numEars; ++e)
+    {
+        fft.inverse(accumSpectrum[e], ifftOut[e]);
+        for (float& sample : ifftOut[e])
+            sample *= inverseFftScale;
+    }
+}
+
+void BinauralEngine::addFirstHalf()
+{
+    for (int e = 0; e < numEars; ++e)
+        for (int i = 0; i < partitionSize; ++i)
+            outputRing[e][ringWritePos + i] += ifftOut[e][i];
+}
+
+void BinauralEngine::addFirstHalfWeighted(bool fadeIn)
+{
+    for (int e = 0; e < numEars; ++e)
+        for (int i = 0; i < partitionSize; ++i)
+        {
+            const float rising = static_cast<float>(i) * crossfadeStep;
+            outputRing[e][ringWritePos + i] += (fadeIn ? rising : 1.0f - rising) * ifftOut[e][i];
+        }
+}
+
+void BinauralEngine::storeTail()
+{
+    ringWritePos += partitionSize;
+    if (ringWritePos == ringSamples)
+        ringWritePos = 0;
+    for (int e = 0; e < numEars; ++e)
+        std::copy_n(ifftOut[e] + partitionSize, partitionSize, outputRing[e] + ringWritePos);
+}
+
+// The old filters' first half fades out, the new filters' output of this frame alone fades in;
+// the delay line restarts so that the new filters never see spectra the old set produced.
+void BinauralEngine::switchFilters(int channels)
+{
+    addFirstHalfWeighted(false);
+
+    const int partitions = std::clamp(pendingPartitions, 1, maxPartitions);
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& line = inputSpectra[c];
+        if (currentSlot != 0)
+            line[0] = line[currentSlot];
+        std::fill(line + 1, line + partitions, Spectrum{});
+    }
+    currentSlot = 0;
+    convolveFrame(*pendingFilters, 1, channels);
+    inverseTransform();
+    addFirstHalfWeighted(true);
+
+    std::swap(activeFilters, pendingFilters);
+    activePartitions = partitions;
+    newFiltersPending = false;
+}
+
+void BinauralEngine::deliverOutput(float* const* out, int n)
+{
+    const int first = std::min(n, ringSamples - ringReadPos);
+    for (int e = 0; e < numEars; ++e)
+    {
+        float* ring = outputRing[e];
+        std::copy_n(ring + ringReadPos, first, out[e]);
+        std::fill_n(ring + ringReadPos, first, 0.0f);
+        std::copy_n(ring, n - first, out[e] + first);
+        std::fill_n(ring, n - first, 0.0f);
+    }
+    ringReadPos = (ringReadPos + n) % ringSamples;
+}
+
+void BinauralEngine::prepareFilters([[maybe_unused]] int useSofa)
+{
+    // The compiled-in tables are the only filter source so far, so every value of useSofa
+    // builds from builtInStaging; a measured HRIR set will branch off here.
+    prepareBuiltInFilters();
+    newFiltersPending = true;
+}
+
+void BinauralEngine::prepareBuiltInFilters()
+{
+    pendingPartitions = 1;
+    for (int c = 0; c < numInputChannels; ++c)
+        storeFilter(builtInStaging[0][c], builtInStaging[1][c], c, 1);
+}
+
+void BinauralEngine::storeFilter(const float* left, const float* right, int channel, int partitions)
+{
+    const float* ears[numEars] = {left, right};
+    const int count = std::min(partitions, maxPartitions);
+    for (int e = 0; e < numEars; ++e)
+        for (int p = 0; p < count; ++p)
+        {
+            std::copy_n(ears[e] + p * partitionSize, partitionSize, stagingFrame);
+            fft.forward(stagingFrame, pendingFilters->spectra[e][channel][p]);
+        }
+}
+
+void BinauralEngine::setYaw(float turns)
+{
+    setAngle(0, turns);
+}
+
+void BinauralEngine::setPitch(float turns)
+{
+    setAngle(1, turns);
+}
+
+void BinauralEngine::setRoll(float turns)
+{
+    setAngle(2, turns);
+}
+
+void BinauralEngine::setAngle(int index, float turns)
+{
+    angleTurns[index].store(turns, relaxed);
+    const float angle = turns * turnToRadians;
+    cosAngle[index].store(std::cos(angle), relaxed);
+    sinAngle[index].store(std::sin(angle), relaxed);
+    updateRotation();
+}
+
+void BinauralEngine::setWidth(float w)
+{
+    widthScale.store(w, relaxed);
+    wGainTarget.store(static_cast<float>(1.4142 - 0.4142 * w), relaxed);
+    updateRotation();
+}
+
+// Rx(roll) * Ry(pitch) * Rz(yaw), scaled by the width.
+void BinauralEngine::updateRotation()
+{
+    const float cy = cosAngle[0].load(relaxed);
+    const float sy = sinAngle[0].load(relaxed);
+    const float cp = cosAngle[1].load(relaxed);
+    const float sp = sinAngle[1].load(relaxed);
+    const float cr = cosAngle[2].load(relaxed);
+    const float sr = sinAngle[2].load(relaxed);
+    const float w = widthScale.load(relaxed);
+
+    const float m[9] = {
+        w * cy * cp,
+        -w * sy * cp,
+        w * sp, //
+        w * (sr * sp * cy + cr * sy),
+        w * (cy * cr - sr * sp * sy),
+        -w * sr * cp, //
+        w * (sr * sy - cr * sp * cy),
+        w * (cr * sp * sy + cy * sr),
+        w * cr * cp,
+    };
+    for (size_t k = 0; k < rotationTarget.size(); ++k)
+        rotationTarget[k].store(m[k], relaxed);
+}

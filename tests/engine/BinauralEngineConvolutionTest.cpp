@@ -1,0 +1,124 @@
+// The partitioned convolution against time-domain references.
+#include "BuiltInFilterBank.h"
+#include "EngineTestSupport.h"
+
+using namespace enginetest;
+
+namespace
+{
+float initialTap(int ear, int channel, int tap)
+{
+    return BuiltInFilterBank::initialTable()[(ear * 4 + channel) * BuiltInFilterBank::numTaps + tap];
+}
+
+class ImpulseTest : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// W passes at full gain from the first sample, so an impulse at sample 0 needs no settling;
+// X, Y and Z are fed after the input stage has settled.
+TEST_P(ImpulseTest, ImpulseOnOneChannelYieldsThatChannelsFilterAfterTheLatency)
+{
+    const int channel = GetParam();
+    const int at = channel == 0 ? 0 : settleSamples;
+    Signal input(at + 3 * frame);
+    input.channels[static_cast<size_t>(channel)][static_cast<size_t>(at)] = 1.0f;
+
+    auto engine = makeEngine();
+    const Stereo out = render(*engine, input, {100});
+
+    for (int e = 0; e < 2; ++e)
+    {
+        const auto& ear = out.ears[static_cast<size_t>(e)];
+        for (int i = 0; i < at + latency; ++i)
+            ASSERT_EQ(ear[static_cast<size_t>(i)], 0.0f) << "ear " << e << " sample " << i;
+        for (int t = 0; t < frame; ++t)
+            ASSERT_NEAR(ear[static_cast<size_t>(at + latency + t)], initialTap(e, channel, t), 1e-6f)
+                << "ear " << e << " tap " << t;
+        for (int i = at + latency + frame; i < input.length(); ++i)
+            ASSERT_NEAR(ear[static_cast<size_t>(i)], 0.0f, 1e-6f) << "ear " << e << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ImpulseTest, ::testing::Values(0, 1, 2, 3));
+
+// 100-partition filters on a long random signal against a direct double-precision convolution.
+// The filters are switched in during leading silence, so the engine convolves the whole signal
+// with them from its first sample on, building up through all 100 partitions.
+TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
+{
+    const int taps = BinauralEngine::maxFilterTaps;
+    const FilterTaps filters = randomFilters(BinauralEngine::maxPartitions, 21);
+    const int signalLength = taps + 16 * frame;
+    const Signal signal = randomSignal(signalLength, 22);
+    Signal input(settleSamples + signalLength);
+    for (int c = 0; c < 4; ++c)
+        std::copy(signal.channels[c].begin(), signal.channels[c].end(),
+                  input.channels[c].begin() + settleSamples);
+
+    auto engine = makeEngine();
+    loadPendingFilters(*engine, filters);
+    const Stereo out = render(*engine, input, {1000, 37, 8192, 512});
+
+    double worstError = 0.0;
+    double largest = 0.0;
+    for (int t = 0; t + latency < signalLength; t += 29)
+        for (int e = 0; e < 2; ++e)
+        {
+            double expected = 0.0;
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k <= std::min(t, taps - 1); ++k)
+                    expected += double(filters.taps[e][c][k]) * double(signal.channels[c][t - k]);
+            const double actual = out.ears[e][static_cast<size_t>(settleSamples + latency + t)];
+            worstError = std::max(worstError, std::fabs(actual - expected));
+            largest = std::max(largest, std::fabs(expected));
+        }
+    EXPECT_GT(largest, 1.0);
+    EXPECT_LT(worstError / largest, 1e-4) << "worst error " << worstError << " against peak " << largest;
+}
+
+// Channels from numChannels on are left out of the sum: the output equals that of the full
+// engine fed silence on those channels (they are read but not convolved).
+TEST(BinauralEngineConvolution, ChannelsBeyondNumChannelsAreLeftOut)
+{
+    const Signal input = randomSignal(settleSamples + 6 * frame, 31);
+    for (int used = 1; used <= 3; ++used)
+    {
+        SCOPED_TRACE(used);
+        Signal silenced = input;
+        for (int c = used; c < 4; ++c)
+            std::fill(silenced.channels[c].begin(), silenced.channels[c].end(), 0.0f);
+
+        auto engine = makeEngine();
+        const Stereo actual = render(*engine, input, {frame}, used);
+        auto reference = makeEngine();
+        const Stereo expected = render(*reference, silenced, {frame}, 4);
+        expectSameOutput(actual, expected, 0, input.length());
+    }
+}
+
+// With no channel to convolve, frames complete as silence: what the ring already holds is
+// delivered, then nothing, instead of the last frame over and over.
+TEST(BinauralEngineConvolution, NoChannelsDeliversSilenceAfterTheRingEmpties)
+{
+    const int fill = 200;
+    const int before = settleSamples + 3 * frame + fill;
+    const Signal input = randomSignal(before + 6 * frame, 41);
+
+    auto reference = makeEngine();
+    const Stereo expected = render(*reference, input, {frame});
+
+    auto engine = makeEngine();
+    Stereo actual;
+    renderRange(*engine, input, actual, 0, before, {frame});
+    ASSERT_EQ(engine->inputFill, fill);
+    renderRange(*engine, input, actual, before, input.length(), {frame}, 0);
+
+    // The ring held frame - fill finished samples, then the tail of the last frame.
+    expectSameOutput(actual, expected, 0, before + frame - fill);
+    for (int e = 0; e < 2; ++e)
+        for (int i = before + 2 * frame - fill; i < input.length(); ++i)
+            ASSERT_EQ(actual.ears[e][static_cast<size_t>(i)], 0.0f) << "ear " << e << " sample " << i;
+    EXPECT_GT(peak(expected.ears[0]), 0.01f);
+}
