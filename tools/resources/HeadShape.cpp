@@ -39,7 +39,7 @@ Vec3 folded(Vec3 p)
 
 double HeadShape::head(Vec3 p) const
 {
-    const double skull = ellipsoid(p, {0.0, 0.125, 0.02}, {0.232, 0.282, 0.285});
+    const double skull = ellipsoid(p, {0.0, 0.125, 0.0}, {0.232, 0.282, 0.3});
     const double faceMass = ellipsoid(p, {0.0, -0.03, -0.06}, {0.19, 0.22, 0.21});
     const double jaw = ellipsoid(p, {0.0, -0.14, -0.085}, {0.155, 0.12, 0.165});
     return smoothUnion(smoothUnion(skull, faceMass, 0.08), jaw, 0.06);
@@ -51,10 +51,10 @@ double HeadShape::face(Vec3 p) const
     double d = smoothUnion(ellipsoid(p, {0.0, -0.215, -0.19}, {0.066, 0.052, 0.06}),        // chin
                            ellipsoid(side, {0.112, 0.0, -0.19}, {0.07, 0.06, 0.07}), 0.04); // cheekbone
     d = smoothUnion(d, ellipsoid(p, {0.0, 0.1, -0.232}, {0.165, 0.045, 0.05}), 0.04);       // brow
-    d = smoothUnion(d, capsule(p, {0.0, 0.075, -0.268}, {0.0, -0.026, -0.306}, 0.016, 0.024), 0.03); // nose
-    d = smoothUnion(d, ellipsoid(p, {0.0, -0.048, -0.282}, {0.044, 0.024, 0.03}), 0.02);  // nostrils
-    d = smoothUnion(d, ellipsoid(p, {0.0, -0.103, -0.262}, {0.056, 0.017, 0.024}), 0.02); // upper lip
-    d = smoothUnion(d, ellipsoid(p, {0.0, -0.138, -0.255}, {0.05, 0.018, 0.024}), 0.02);  // lower lip
+    d = smoothUnion(d, capsule(p, {0.0, 0.06, -0.268}, {0.0, -0.05, -0.306}, 0.016, 0.024), 0.03); // nose
+    d = smoothUnion(d, ellipsoid(p, {0.0, -0.07, -0.282}, {0.044, 0.024, 0.03}), 0.02);            // nostrils
+    d = smoothUnion(d, ellipsoid(p, {0.0, -0.118, -0.262}, {0.056, 0.017, 0.024}), 0.02); // upper lip
+    d = smoothUnion(d, ellipsoid(p, {0.0, -0.152, -0.255}, {0.05, 0.018, 0.024}), 0.02);  // lower lip
     return d;
 }
 
