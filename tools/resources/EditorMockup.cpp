@@ -77,7 +77,7 @@ void EditorMockup::paintDials(juce::Graphics& g) const
 void EditorMockup::paintValueText(juce::Graphics& g) const
 {
     const juce::String degree = juce::String::charToString(static_cast<juce::juce_wchar>(0xb0));
-    const char* values[] = {"29", "0", "-32"};
+    const char* values[] = {"28", "0", "-16"};
     const int x[] = {174, 246, 319};
     g.setFont(font(13.0f));
     g.setColour(juce::Colour(0xffab7a88));
