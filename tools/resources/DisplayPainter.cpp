@@ -114,10 +114,15 @@ void DisplayPainter::paintGoniometerLabels(juce::Graphics& g) const
         float degrees;
     } labels[] = {{"L", -45.0f}, {"M", 0.0f}, {"R", 45.0f}, {"+S", 90.0f}, {minus + "S", -90.0f}};
 
-    g.setColour(Theme::gold.withAlpha(0.75f));
     for (const auto& label : labels)
     {
         const auto at = Drawing::onCircle(centre, labelRadius, label.degrees * pi / 180.0f);
+        // The lines stop short of the letters.
+        const float width = font.lineWidth(label.text, height, 0.0f);
+        g.setColour(juce::Colour(0xff101215));
+        g.fillRoundedRectangle(juce::Rectangle<float>(width + 6.0f, halfCap * 2.0f + 6.0f).withCentre(at),
+                               3.0f);
+        g.setColour(Theme::gold.withAlpha(0.8f));
         font.drawLine(g, label.text, at.x, at.y + halfCap, height, 0.0f,
                       juce::Justification::horizontallyCentred);
     }
