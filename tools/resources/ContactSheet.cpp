@@ -48,12 +48,11 @@ juce::Image ContactSheet::paint() const
     y = paintPictures(g, y);
     y = paintTitle(g, "Filmstrips, every 10th frame (frame k at row 70 k), on the dial panel's colour", y);
     y = paintStrip(g, y, "bouton_360_70x70_png (dot at 2k degrees)",
-                   picture(BinaryData::bouton_360_70x70_png, BinaryData::bouton_360_70x70_pngSize), 10,
-                   false);
+                   picture(BinaryData::bouton_360_70x70_png, BinaryData::bouton_360_70x70_pngSize), 10);
     y = paintStrip(g, y, "bouton_AW_70x70_png (inner 60 x 60 shown by the width dial)",
-                   picture(BinaryData::bouton_AW_70x70_png, BinaryData::bouton_AW_70x70_pngSize), 10, false);
+                   picture(BinaryData::bouton_AW_70x70_png, BinaryData::bouton_AW_70x70_pngSize), 10);
     y = paintStrip(g, y, "bouton_G_70x70_png",
-                   picture(BinaryData::bouton_G_70x70_png, BinaryData::bouton_G_70x70_pngSize), 10, false);
+                   picture(BinaryData::bouton_G_70x70_png, BinaryData::bouton_G_70x70_pngSize), 10);
     y = paintZoomedFrames(g, y);
     y = paintTitle(g, "Small pictures (1:1 and enlarged)", y);
     y = paintSmallPictures(g, y);
@@ -121,7 +120,7 @@ int ContactSheet::paintPictures(juce::Graphics& g, int y) const
 }
 
 int ContactSheet::paintStrip(juce::Graphics& g, int y, const juce::String& name, const juce::Image& strip,
-                             int step, bool) const
+                             int step) const
 {
     const int frames = strip.getHeight() / 70;
     paintCaption(g,
@@ -185,10 +184,11 @@ int ContactSheet::paintSmallPictures(juce::Graphics& g, int y) const
     g.setColour(panelColour);
     g.fillRect(margin, y, pageWidth - 2 * margin, 330);
     y += 8;
-    paintZoomed(g, picture(BinaryData::vuMeterVertical_png, BinaryData::vuMeterVertical_pngSize), margin + 10,
-                y, 1, "vuMeterVertical_png 10 x 143");
     const auto ramp = picture(BinaryData::vuMeterVertical_png, BinaryData::vuMeterVertical_pngSize);
-    g.drawImage(ramp, margin + 40, y + 22, 40, 286, 0, 0, 10, 143);
+    paintCaption(g, "vuMeterVertical_png 10 x 143", margin + 10, y);
+    g.drawImageAt(ramp, margin + 10, y + 22);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImage(ramp, margin + 40, y + 22, 20, 286, 0, 0, 10, 143);
     paintZoomed(g, picture(BinaryData::WXYZ_png, BinaryData::WXYZ_pngSize), margin + 250, y, 8,
                 "WXYZ_png 38 x 7");
     paintZoomed(g, picture(BinaryData::WYZX_png, BinaryData::WYZX_pngSize), margin + 600, y, 8,

@@ -20,8 +20,8 @@ class ContactSheet
     void paintCaption(juce::Graphics& g, const juce::String& text, int x, int y) const;
     int paintMockups(juce::Graphics& g, int y) const;
     int paintPictures(juce::Graphics& g, int y) const;
-    int paintStrip(juce::Graphics& g, int y, const juce::String& name, const juce::Image& strip, int step,
-                   bool innerOnly) const;
+    int paintStrip(juce::Graphics& g, int y, const juce::String& name, const juce::Image& strip,
+                   int step) const;
     int paintZoomedFrames(juce::Graphics& g, int y) const;
     int paintSmallPictures(juce::Graphics& g, int y) const;
     int paintHead(juce::Graphics& g, int y) const;

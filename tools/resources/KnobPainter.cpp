@@ -9,7 +9,7 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 const juce::Point<float> centre{35.0f, 35.0f};
-const juce::PathStrokeType roundStroke(float width)
+juce::PathStrokeType roundStroke(float width)
 {
     return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }

@@ -54,7 +54,10 @@ int main(int argc, char* argv[])
         if (option == "--font")
             fontPath = argv[i + 1];
         else if (option == "--write" || option == "--check")
-            dir = argv[i + 1], check = option == "--check";
+        {
+            dir = argv[i + 1];
+            check = option == "--check";
+        }
         else
             return usage();
     }
