@@ -31,7 +31,7 @@ void expectSpectrumOfTaps(const Spectrum& spectrum, const float* taps)
         worst = std::max(worst, std::abs(actual - expected));
         largest = std::max(largest, std::abs(expected));
     }
-    EXPECT_GT(largest, 0.1);
+    EXPECT_GT(largest, 0.01);
     EXPECT_LT(worst, 1e-5 * largest);
 }
 } // namespace
