@@ -158,6 +158,8 @@ void LumarindAudioProcessor::releaseResources()
 
 void LumarindAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    // Decaying filter tails and glides would otherwise fall into slow denormal arithmetic.
+    const juce::ScopedNoDenormals noDenormals;
     const int total = buffer.getNumSamples();
     buffer.getArrayOfWritePointers();
 
@@ -649,8 +651,16 @@ void LumarindAudioProcessor::restoreStateElement(const juce::String& name, const
     constexpr std::pair<const char*, int> parameterElements[] = {
         {"Width", widthIndex}, {"RotX", rollIndex}, {"RotY", pitchIndex}, {"RotZ", yawIndex}, {"Gain", gainIndex}};
     for (const auto& [elementName, index] : parameterElements)
+    {
         if (name.equalsIgnoreCase(elementName))
-            return setParameter(index, parseStateFloat(text));
+        {
+            setParameter(index, parseStateFloat(text));
+            // Hosts that learn parameter values only from notifications (LV2) would otherwise
+            // keep showing, and later send back, the values from before the restore.
+            getParameters()[index]->sendValueChangedMessageToListeners(paramValues[static_cast<size_t>(index)]);
+            return;
+        }
+    }
 
     if (name.equalsIgnoreCase("idxBassBoost"))
     {

@@ -101,6 +101,29 @@ TEST(ProcessorState, RoundTripBetweenTwoProcessors)
     EXPECT_EQ(saveState(target), saveState(source)) << "a second save writes the same bytes";
 }
 
+TEST(ProcessorState, RestoredParametersAreAnnouncedToTheHost)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+        {
+            changes.emplace_back(index, value);
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    } listener;
+
+    LumarindAudioProcessor processor;
+    processor.addListener(&listener);
+    restore(processor, envelope("<Root><Gain>0.25</Gain><RotZ>nan</RotZ><Width>7</Width></Root>"));
+    processor.removeListener(&listener);
+
+    const std::vector<std::pair<int, float>> expected = {
+        {LumarindAudioProcessor::gainIndex, 0.25f}, {LumarindAudioProcessor::yawIndex, 0.5f},
+        {LumarindAudioProcessor::widthIndex, 1.0f}};
+    EXPECT_EQ(listener.changes, expected) << "hosts hear the values as the processor took them";
+}
+
 TEST(ProcessorState, ElementNamesIgnoreLetterCase)
 {
     LumarindAudioProcessor processor;
