@@ -3,8 +3,9 @@
 # every target would multiply the build time.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-# Debian strips JUCE's bundled codecs; the system ones are linked instead.
-pkg_check_modules(juce_codecs REQUIRED IMPORTED_TARGET zlib flac vorbis vorbisenc vorbisfile ogg)
+# Debian strips the codecs JUCE bundles (zlib, FLAC, Ogg Vorbis, PNG, JPEG); the
+# system libraries are linked instead.
+pkg_check_modules(juce_codecs REQUIRED IMPORTED_TARGET zlib flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
 
 set(ORVELLA_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
@@ -17,10 +18,9 @@ set(ORVELLA_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=0)
 
-# name: the library target; HOSTING: also compile JUCE's plug-in hosting code
-# (only the test host needs it, the shipped plug-in does not).
+# The plug-in itself compiles the modules in its own configuration (plugin/); this library
+# serves everything else, including the test host, so it carries JUCE's hosting code too.
 function(orvella_add_juce_library name)
-    cmake_parse_arguments(ARG "HOSTING" "" "" ${ARGN})
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE
@@ -30,10 +30,10 @@ function(orvella_add_juce_library name)
         PUBLIC
             juce::juce_recommended_config_flags
             PkgConfig::juce_codecs)
-    target_compile_definitions(${name} PUBLIC ${ORVELLA_JUCE_DEFINITIONS})
-    if(ARG_HOSTING)
-        target_compile_definitions(${name} PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
-    endif()
+    target_compile_definitions(${name} PUBLIC
+        ${ORVELLA_JUCE_DEFINITIONS}
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1)
     # Consumers see the module headers and configuration exactly as the library was built.
     target_compile_definitions(${name} INTERFACE
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)

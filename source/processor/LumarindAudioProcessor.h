@@ -1,0 +1,133 @@
+#pragma once
+
+#include "BinauralEngine.h"
+#include "RelaxedAtomic.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <vector>
+
+// The plug-in's audio processor: the one object a host creates, drives and saves.
+//
+// Its public fields are the channel between the audio thread, the message thread (editor,
+// option panels, state) and the editor's display. Each is a single value read and written
+// whole without a lock; the editor polls them on a timer.
+class LumarindAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numParameters = 5;
+    static constexpr int maxBlockSamples = 8192;
+    static constexpr int latencySamples = 512;
+    static constexpr int lissajousLength = 256;
+    static constexpr int numMeters = 6;
+
+    enum ParameterIndex
+    {
+        yawIndex = 0,
+        widthIndex = 1,
+        gainIndex = 2,
+        pitchIndex = 3,
+        rollIndex = 4
+    };
+
+    LumarindAudioProcessor();
+    ~LumarindAudioProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int estimatedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    const juce::String getInputChannelName(int channelIndex) const override;
+    const juce::String getOutputChannelName(int channelIndex) const override;
+    bool isInputChannelStereoPair(int index) const override;
+    bool isOutputChannelStereoPair(int index) const override;
+    bool silenceInProducesSilenceOut() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumParameters() override;
+    const juce::String getParameterName(int index) override;
+    float getParameter(int index) override;
+    const juce::String getParameterText(int index) override;
+    float getParameterDefaultValue(int index) override;
+    void setParameter(int index, float newValue) override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Options, used by the editor's panels and the state restore.
+    void setBassBoost(int index);
+    void setInputConfig(int index);
+    void requestGuiUpdate();
+    void setSofaPresetName(const juce::String& path);
+    juce::String getSofaPresetName() const;
+
+    // The filter rebuild that serves filtersNeedRebuild at the start of a block.
+    void selectBuiltInFilters();
+
+    // The one text conversion for parameter values, shared with the host-facing parameters.
+    static juce::String parameterValueToText(float value);
+
+    BinauralEngine engine;
+    RelaxedAtomic<int> idxGUI{0};
+    RelaxedAtomic<float> gainTarget{1.0f};
+    float gainCurrent = 1.0f;
+    std::array<RelaxedAtomic<float>, numMeters> meterLevels{};
+    RelaxedAtomic<int> numAmbiChannels{4};
+    int numBinauralChannels = 2;
+    std::array<RelaxedAtomic<float>, numParameters> paramValues{};
+    RelaxedAtomic<bool> needsGuiUpdate{true};
+    RelaxedAtomic<bool> filtersNeedRebuild{false};
+    std::array<std::array<RelaxedAtomic<float>, lissajousLength>, 2> lissajousBuffer{};
+    RelaxedAtomic<float> lissajousPeak{0.0f};
+    RelaxedAtomic<int> lissajousNumSamples{lissajousLength};
+    std::array<float, 2> bassLowpassState{};
+    RelaxedAtomic<float> bassBoostTarget{0.0f};
+    float bassBoostCurrent = 0.0f;
+    RelaxedAtomic<int> idxBassBoost{0};
+    RelaxedAtomic<int> currentSampleRate{44100};
+    RelaxedAtomic<int> idxDefaultFilterType{0};
+    RelaxedAtomic<int> idxHrirType{0};
+    RelaxedAtomic<bool> sofaLoaded{false};
+    RelaxedAtomic<int> idxInputConfig{1};
+    RelaxedAtomic<float> inputWGainTarget{0.70710677f};
+    float inputWGainCurrent = 0.70710677f;
+    RelaxedAtomic<float> reorderTarget{1.0f};
+    float reorderCurrent = 1.0f;
+    std::array<std::vector<float>, 4> workBuffers;
+    std::array<int, numParameters> midiControllerMap{16, -1, -1, 17, 18};
+
+private:
+    void processSlice(juce::AudioBuffer<float>& buffer, int offset, int n);
+    void applyMidiControllers(juce::MidiBuffer& midiMessages);
+    void convertInputFormat(const float* const* in, int n);
+    void applyBassBoost(float* const* ears, int n);
+    void applyOutputGain(float* const* ears, int n);
+    void updateMeter(int meter, const float* samples, int n);
+    void updateGoniometer(juce::AudioBuffer<float>& buffer, int offset, int n);
+    void applyEngineParameter(int index, float value);
+    void restoreStateElement(const juce::String& name, const juce::String& text);
+    static std::unique_ptr<juce::XmlElement> readStateEnvelope(const void* data, int sizeInBytes);
+    static void writeStateEnvelope(const juce::XmlElement& xml, juce::MemoryBlock& destData);
+
+    static constexpr int stateMagicNumber = 0x21324356;
+
+    // The SOFA path is guarded by this lock only off the audio thread.
+    mutable juce::CriticalSection sofaNameLock;
+    juce::String SofaPresetName;
+
+    // Stand-ins for channels a host buffer lacks: silence to read, scratch to write.
+    std::vector<float> silentInput;
+    std::vector<float> discardedOutput;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumarindAudioProcessor)
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct _fstEffect;
+
+// One instance of a VST2 plug-in loaded the way a VST2 host loads it: from the library's
+// VSTPluginMain, through the dispatcher and the processing callbacks. Kept apart from JUCE
+// because FST's and JUCE's declarations of the interface cannot share a translation unit.
+class Vst2Plugin
+{
+public:
+    // Opens the plug-in and sets 48 kHz and blocks of up to 512 samples.
+    explicit Vst2Plugin(const char* libraryPath);
+    ~Vst2Plugin();
+    Vst2Plugin(const Vst2Plugin&) = delete;
+    Vst2Plugin& operator=(const Vst2Plugin&) = delete;
+
+    struct Identity
+    {
+        int magic, uniqueId, numParams, numPrograms, numInputs, numOutputs, initialDelay;
+        bool hasEditor, canReplacing, programChunks, isSynth;
+        std::string effectName, productName, vendorName, programName;
+        long vendorVersion, category;
+    };
+    Identity identity();
+
+    std::string parameterName(int index);
+    std::string parameterDisplay(int index);
+    float parameter(int index);
+    long canDo(const std::string& capability);
+
+    bool setArrangement(int inputs, int outputs);
+    void resume();
+    bool setBypass(bool bypassed);
+    void sendMidi(unsigned char status, unsigned char data1, unsigned char data2);
+
+    std::vector<char> chunk();
+    void setChunk(const std::vector<char>& data);
+
+    // Runs processReplacing over whole channels in blocks and returns numOutputs channels.
+    std::vector<std::vector<float>> process(const std::vector<std::vector<float>>& input, int numOutputs,
+                                            int blockSize);
+
+    // Parameter changes the plug-in reported to the host (index, value), in order.
+    static std::vector<std::pair<int, float>>& automation();
+
+private:
+    long dispatch(int opcode, int index = 0, long value = 0, void* ptr = nullptr, float opt = 0.0f);
+    std::string text(int opcode, int index = 0);
+
+    _fstEffect* effect = nullptr;
+};

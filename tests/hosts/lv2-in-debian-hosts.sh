@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The LV2 bundle in Debian's own LV2 tools: lv2info and lv2_validate read its description,
+# and jalv runs it on a JACK server with the dummy driver, with audio routed through it.
+#   lv2-in-debian-hosts.sh <folder holding Orvella.lv2> <plug-in URI>
+set -euo pipefail
+export LV2_PATH="$1"
+uri="$2"
+work="$(mktemp -d)"
+server="orvella-test-$$"
+export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
+pids=()
+cleanup() {
+    exec 3>&- 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# --- the description -------------------------------------------------------------------
+lv2info "$uri" > "$work/info.txt" || fail "lv2info cannot find $uri"
+lv2info -p "$work/description.ttl" "$uri" > /dev/null
+grep -q "Name: *Orvella" "$work/info.txt" || fail "name"
+grep -q "Author: *Kestrava" "$work/info.txt" || fail "author"
+grep -q "Has latency: *yes" "$work/info.txt" || fail "latency port"
+[ "$(grep -c 'lv2core#AudioPort' "$work/info.txt")" -eq 6 ] || fail "expected 6 audio ports"
+[ "$(grep -A1 'lv2core#AudioPort' "$work/info.txt" | grep -c 'lv2core#InputPort')" -eq 4 ] || fail "expected 4 audio inputs"
+grep -q "MidiEvent" "$work/description.ttl" || fail "no MIDI input"
+writable=$(sed -n '/patch#writable/,/;$/p' "$work/description.ttl" | grep -o 'orvella:[a-z]*>' | sort | tr '\n' ' ')
+[ "$writable" = "orvella:gain> orvella:pitch> orvella:roll> orvella:width> orvella:yaw> " ] \
+    || fail "writable parameters: $writable"
+for name in Yaw Width Gain Pitch Roll; do
+    grep -q "rdfs:label \"$name\"" "$LV2_PATH/Orvella.lv2/dsp.ttl" || fail "parameter $name has no label"
+done
+echo "lv2info: name, author, 4 audio inputs, 2 outputs, MIDI input, latency, 5 parameters"
+
+# lv2_validate checks the bundle against the LV2 schemas. JUCE 7.0.5 writes a few statements
+# the schemas reject (UI features listed as extension data and the reverse, an unlabelled
+# program property in its default preset, project metadata on the plug-in); anything beyond
+# those is ours and fails the test.
+lv2_validate "$LV2_PATH"/Orvella.lv2/*.ttl > "$work/validate.txt" 2>&1 || true
+errors=$(grep -c '^error:' "$work/validate.txt" || true)
+unexpected=$(grep -A3 '^error:' "$work/validate.txt" | grep -vE '^error: (Subject not in domain <http://usefulinc.com/ns/doap#Project>|Object not in range <http://lv2plug.in/ns/lv2core#(ExtensionData|Feature)>|Use of undefined property|Property <[^>]*:Program> has no label)' \
+    | grep -E '^error:' || true)
+[ -z "$unexpected" ] || { cat "$work/validate.txt" >&2; fail "lv2_validate: $unexpected"; }
+echo "lv2_validate: $errors findings, all in JUCE's generated metadata"
+
+# --- a real host -------------------------------------------------------------------------
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp > /dev/null 2>&1 || fail "the JACK server did not start"
+
+# jalv runs until its standard input closes; a FIFO held open here keeps it running.
+mkfifo "$work/jalv-input"
+jalv -n orvella "$uri" < "$work/jalv-input" > "$work/jalv.log" 2>&1 &
+pids+=($!)
+exec 3> "$work/jalv-input"
+for _ in $(seq 100); do jack_lsp | grep -q '^orvella:audio_out_2$' && break; sleep 0.1; done
+jack_lsp | grep -q '^orvella:audio_out_2$' || { cat "$work/jalv.log" >&2; fail "jalv did not start the plug-in"; }
+
+# Pink noise encoded in ambiX (W, Y, Z, X) at azimuth 90 (left) and 270 (right).
+sox -n -r 48000 -b 32 -e floating-point -c 1 "$work/source.wav" synth 4 pinknoise vol 0.3
+sox "$work/source.wav" "$work/negated.wav" vol -1
+sox -n -r 48000 -b 32 -e floating-point -c 1 "$work/silence.wav" trim 0 4
+sox -M "$work/source.wav" "$work/source.wav" "$work/silence.wav" "$work/silence.wav" "$work/left.wav"
+sox -M "$work/source.wav" "$work/negated.wav" "$work/silence.wav" "$work/silence.wav" "$work/right.wav"
+
+ear_level() { sox "$1" -n remix "$2" stats 2>&1 | awk '/RMS lev dB/ {print $4}'; }
+render() {
+    JACK_PLAY_CONNECT_TO="orvella:audio_in_%d" jack-play "$work/$1.wav" > /dev/null 2>&1 &
+    local player=$!
+    jack_rec -f "$work/$1-out.wav" -d 3 orvella:audio_out_1 orvella:audio_out_2 > /dev/null
+    wait "$player" || true
+    local left right
+    left=$(ear_level "$work/$1-out.wav" 1)
+    right=$(ear_level "$work/$1-out.wav" 2)
+    echo "$1 source: left ear $left dB, right ear $right dB" >&2
+    awk -v l="$left" -v r="$right" 'BEGIN { print l - r }'
+}
+difference=$(render left)
+awk -v d="$difference" 'BEGIN { exit !(d > 2.0) }' || fail "a source on the left is not louder in the left ear ($difference dB)"
+difference=$(render right)
+awk -v d="$difference" 'BEGIN { exit !(d < -2.0) }' || fail "a source on the right is not louder in the right ear ($difference dB)"
+echo "jalv: sources at 90 and 270 degrees come out on their own side"

@@ -1,0 +1,110 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every heap allocation of the test process passes through here; while `counting` is on,
+// each one is counted. The audio path must not allocate at all.
+namespace
+{
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+
+void* allocate(std::size_t size)
+{
+    if (counting.load())
+        allocations.fetch_add(1);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+TEST(ProcessorRealtime, TheAudioPathNeverAllocates)
+{
+    auto processor = makePreparedProcessor(48000.0, 4);
+    juce::AudioBuffer<float> buffer(4, 20000);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    buffer.clear();
+
+    struct Step
+    {
+        const char* what;
+        int samples;
+        std::function<void(LumarindAudioProcessor&)> before;
+    };
+    const std::vector<Step> steps = {
+        {"first block with the pending rebuild", 512, [](auto&) {}},
+        {"tiny block", 1, [](auto&) {}},
+        {"block longer than the engine's limit", 20000, [](auto&) {}},
+        {"format change", 333, [](auto& p) { p.setInputConfig(0); }},
+        {"bass boost", 512, [](auto& p) { p.setBassBoost(3); }},
+        {"gain and width", 512,
+         [](auto& p)
+         {
+             p.setParameter(LumarindAudioProcessor::gainIndex, 0.2f);
+             p.setParameter(LumarindAudioProcessor::widthIndex, 0.3f);
+         }},
+        {"filter type change", 512,
+         [](auto& p)
+         {
+             p.idxDefaultFilterType = 1;
+             p.filtersNeedRebuild = true;
+         }},
+        {"sample-rate change", 777, [](auto& p) { p.prepareToPlay(96000.0, 777); }},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.before(*processor);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(0, i, 0.1f * static_cast<float>(i % 17));
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::controllerEvent(3, 16, 100), 0);
+        midi.addEvent(juce::MidiMessage::controllerEvent(3, 18, 20), 5);
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 4, 0, step.samples);
+
+        allocations = 0;
+        counting = true;
+        processor->processBlock(block, midi);
+        processor->processBlockBypassed(block, midi);
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0);
+    }
+    EXPECT_EQ(processor->getParameter(LumarindAudioProcessor::rollIndex), 20.0f / 127.0f)
+        << "the MIDI events were really processed";
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

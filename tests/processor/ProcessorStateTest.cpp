@@ -1,0 +1,252 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+namespace
+{
+juce::MemoryBlock saveState(LumarindAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+// Wraps XML text the way saved projects hold it.
+juce::MemoryBlock envelope(const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(xml.size()));
+    out.write(xml.data(), xml.size());
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+void restore(LumarindAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+std::string xmlText(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()) + 8, block.getSize() - 9);
+}
+
+// Everything a state carries, to compare two processors or one before and after a call.
+struct StateFields
+{
+    explicit StateFields(LumarindAudioProcessor& p)
+        : values(parameterValues(p)), idxBassBoost(p.idxBassBoost), idxHrirType(p.idxHrirType),
+          idxInputConfig(p.idxInputConfig), idxGUI(p.idxGUI), idxDefaultFilterType(p.idxDefaultFilterType),
+          sofaPresetName(p.getSofaPresetName()), sofaLoaded(p.sofaLoaded), inputWGainTarget(p.inputWGainTarget),
+          reorderTarget(p.reorderTarget), bassBoostTarget(p.bassBoostTarget), needsGuiUpdate(p.needsGuiUpdate),
+          filtersNeedRebuild(p.filtersNeedRebuild)
+    {
+    }
+    bool operator==(const StateFields&) const = default;
+
+    std::array<float, LumarindAudioProcessor::numParameters> values;
+    int idxBassBoost, idxHrirType, idxInputConfig, idxGUI, idxDefaultFilterType;
+    juce::String sofaPresetName;
+    bool sofaLoaded;
+    float inputWGainTarget, reorderTarget, bassBoostTarget;
+    bool needsGuiUpdate, filtersNeedRebuild;
+};
+
+const std::string freshStateXml =
+    "<Root><Width>1</Width><RotX>0.5</RotX><RotY>0.5</RotY><RotZ>0.5</RotZ><Gain>0.9</Gain>"
+    "<idxBassBoost>0</idxBassBoost><SofaPresetName></SofaPresetName><idxHrirType>0</idxHrirType>"
+    "<idxInputConfig>1</idxInputConfig><idxGUI>0</idxGUI><idxDefaultFilterType>0</idxDefaultFilterType></Root>";
+} // namespace
+
+TEST(ProcessorState, FreshProcessorSavesTheseExactBytes)
+{
+    LumarindAudioProcessor processor;
+    const auto block = saveState(processor);
+    const auto expected = envelope(freshStateXml);
+    ASSERT_EQ(block.getSize(), expected.getSize());
+    EXPECT_EQ(std::memcmp(block.getData(), expected.getData(), block.getSize()), 0) << xmlText(block);
+}
+
+TEST(ProcessorState, RoundTripBetweenTwoProcessors)
+{
+    LumarindAudioProcessor source;
+    source.setParameter(LumarindAudioProcessor::yawIndex, 0.1234567f);
+    source.setParameter(LumarindAudioProcessor::widthIndex, 0.25f);
+    source.setParameter(LumarindAudioProcessor::gainIndex, 0.7f);
+    source.setParameter(LumarindAudioProcessor::pitchIndex, 0.0f);
+    source.setParameter(LumarindAudioProcessor::rollIndex, 1.0f);
+    source.setBassBoost(2);
+    source.setInputConfig(0);
+    source.idxGUI = 1;
+    source.idxDefaultFilterType = 1;
+
+    LumarindAudioProcessor target;
+    target.needsGuiUpdate = false;
+    restore(target, saveState(source));
+
+    auto expected = StateFields(source);
+    expected.values[LumarindAudioProcessor::yawIndex] = 0.123457f; // six significant digits are stored
+    expected.needsGuiUpdate = true;
+    expected.filtersNeedRebuild = true;
+    EXPECT_TRUE(StateFields(target) == expected);
+    EXPECT_FALSE(target.sofaLoaded);
+    EXPECT_EQ(saveState(target), saveState(source)) << "a second save writes the same bytes";
+}
+
+TEST(ProcessorState, RestoredParametersAreAnnouncedToTheHost)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+        {
+            changes.emplace_back(index, value);
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    } listener;
+
+    LumarindAudioProcessor processor;
+    processor.addListener(&listener);
+    restore(processor, envelope("<Root><Gain>0.25</Gain><RotZ>nan</RotZ><Width>7</Width></Root>"));
+    processor.removeListener(&listener);
+
+    const std::vector<std::pair<int, float>> expected = {
+        {LumarindAudioProcessor::gainIndex, 0.25f}, {LumarindAudioProcessor::yawIndex, 0.5f},
+        {LumarindAudioProcessor::widthIndex, 1.0f}};
+    EXPECT_EQ(listener.changes, expected) << "hosts hear the values as the processor took them";
+}
+
+TEST(ProcessorState, ElementNamesIgnoreLetterCase)
+{
+    LumarindAudioProcessor processor;
+    restore(processor, envelope("<root><width>0.3</width><ROTZ>0.25</ROTZ><rotx>0.6</rotx><GAIN>0.4</GAIN>"
+                                "<IDXGUI>1</IDXGUI><idxinputconfig>0</idxinputconfig></root>"));
+    EXPECT_FLOAT_EQ(processor.getParameter(LumarindAudioProcessor::widthIndex), 0.3f);
+    EXPECT_FLOAT_EQ(processor.getParameter(LumarindAudioProcessor::yawIndex), 0.25f);
+    EXPECT_FLOAT_EQ(processor.getParameter(LumarindAudioProcessor::rollIndex), 0.6f);
+    EXPECT_FLOAT_EQ(processor.getParameter(LumarindAudioProcessor::gainIndex), 0.4f);
+    EXPECT_EQ(processor.idxGUI, 1);
+    EXPECT_EQ(processor.idxInputConfig, 0);
+}
+
+TEST(ProcessorState, OldStatesWithoutTheInputFormatRestoreAsFuMa)
+{
+    LumarindAudioProcessor processor;
+    restore(processor, envelope("<Root><idxBassBoost>2</idxBassBoost></Root>"));
+    EXPECT_EQ(processor.idxBassBoost, 2);
+    EXPECT_EQ(processor.bassBoostTarget, 2.0f);
+    EXPECT_EQ(processor.idxInputConfig, 0);
+    EXPECT_EQ(processor.inputWGainTarget, 1.0f);
+    EXPECT_EQ(processor.reorderTarget, 0.0f);
+
+    restore(processor, envelope("<Root><idxBassBoost>1</idxBassBoost><idxInputConfig>1</idxInputConfig></Root>"));
+    EXPECT_EQ(processor.idxInputConfig, 1) << "a following input format wins";
+}
+
+TEST(ProcessorState, BrokenBlocksChangeNothing)
+{
+    const auto good = envelope(freshStateXml);
+    auto wrongMagic = good;
+    static_cast<char*>(wrongMagic.getData())[0] = 'X';
+    auto zeroLength = good;
+    std::memset(static_cast<char*>(zeroLength.getData()) + 4, 0, 4);
+    std::vector<juce::MemoryBlock> blocks = {wrongMagic, zeroLength, envelope("this is not < xml"),
+                                             envelope("<Root><Width>0.1</Width>")};
+    // Every cut of the document before its end, including cuts inside a closing tag, which
+    // JUCE's lenient parser would otherwise accept.
+    for (size_t size = 8; size < good.getSize() - 1; ++size)
+        blocks.emplace_back(good.getData(), size);
+
+    for (const auto& block : blocks)
+    {
+        LumarindAudioProcessor processor;
+        processor.setParameter(LumarindAudioProcessor::gainIndex, 0.3f);
+        processor.setInputConfig(0);
+        processor.needsGuiUpdate = false;
+        const StateFields before(processor);
+        restore(processor, block);
+        ASSERT_TRUE(StateFields(processor) == before) << block.getSize() << " bytes";
+    }
+    LumarindAudioProcessor processor;
+    processor.setStateInformation(nullptr, 0);
+    processor.setStateInformation(good.getData(), -5);
+}
+
+TEST(ProcessorState, TextConversionsFollowTheirRules)
+{
+    struct Case
+    {
+        const char* xml;
+        int gainIndexExpectedTimes1000;
+        int hrirType;
+        int gui;
+    };
+    const Case cases[] = {
+        {"<Root><Gain>abc</Gain><idxHrirType>  12abc</idxHrirType><idxGUI>1.9</idxGUI></Root>", 0, 12, 1},
+        {"<Root><Gain>0.25xyz</Gain><idxHrirType>-3</idxHrirType><idxGUI>-1.5</idxGUI></Root>", 250, -3, -1},
+        {"<Root><Gain>nan</Gain><idxHrirType>99999999999999999999</idxHrirType><idxGUI>inf</idxGUI></Root>",
+         900, std::numeric_limits<int>::max(), 0},
+        {"<Root><Gain>inf</Gain><idxHrirType>+7</idxHrirType><idxGUI>nan</idxGUI></Root>", 1000, 7, 0},
+        {"<Root><Gain>-5</Gain><idxHrirType></idxHrirType><idxGUI>1e30</idxGUI></Root>", 0, 0, 1000000000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        LumarindAudioProcessor processor;
+        restore(processor, envelope(c.xml));
+        EXPECT_EQ(static_cast<int>(processor.getParameter(LumarindAudioProcessor::gainIndex) * 1000.0f + 0.5f),
+                  c.gainIndexExpectedTimes1000);
+        EXPECT_TRUE(std::isfinite(processor.gainTarget.get()));
+        EXPECT_EQ(processor.idxHrirType, c.hrirType);
+        EXPECT_EQ(processor.idxGUI, c.gui);
+        EXPECT_TRUE(processor.filtersNeedRebuild);
+    }
+}
+
+TEST(ProcessorState, UnknownElementsAreSkipped)
+{
+    LumarindAudioProcessor processor;
+    restore(processor, envelope("<Root><Future attr=\"1\"><Width>0.1</Width></Future><Width>0.2</Width>"
+                                "<Gain><b>0.</b>5</Gain></Root>"));
+    EXPECT_FLOAT_EQ(processor.getParameter(LumarindAudioProcessor::widthIndex), 0.2f);
+    EXPECT_FLOAT_EQ(processor.getParameter(LumarindAudioProcessor::gainIndex), 0.5f) << "all text inside joined";
+}
+
+TEST(ProcessorState, PathsSurviveTheRoundTrip)
+{
+    struct Case
+    {
+        const char* path;
+        const char* escapedFragment;
+    };
+    const Case cases[] = {
+        {"/home/me/HRTF & friends/<mine>.sofa", "HRTF &amp; friends/&lt;mine"},
+        {"/tmp/t\xc3\xaate \xc3\xa9t\xc3\xa9 \xe4\xb8\x8a.sofa", "/tmp/t&#"},
+        {"C:\\Users\\me\\\"quoted\" 'single'.sofa", "C:\\Users"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        LumarindAudioProcessor source;
+        source.setSofaPresetName(juce::String::fromUTF8(c.path));
+        const auto block = saveState(source);
+        const auto text = xmlText(block);
+        EXPECT_NE(text.find(c.escapedFragment), std::string::npos) << text;
+        for (unsigned char ch : text)
+            ASSERT_LT(ch, 0x80) << "non-ASCII letters are written as character references";
+
+        LumarindAudioProcessor target;
+        restore(target, block);
+        EXPECT_EQ(target.getSofaPresetName(), juce::String::fromUTF8(c.path));
+    }
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
