@@ -1,0 +1,45 @@
+#include "SofaReadStatus.h"
+
+const char* SofaReadStatus::describe(SofaReadError error)
+{
+    switch (error)
+    {
+        case SofaReadError::none:
+            return "no error";
+        case SofaReadError::cannotOpen:
+            return "the file cannot be opened";
+        case SofaReadError::missingDimension:
+            return "missing dimension";
+        case SofaReadError::notSofa:
+            return "not a SOFA file (\"Conventions\" does not begin with \"SOFA\")";
+        case SofaReadError::wrongConvention:
+            return "wrong convention (\"SOFAConventions\" is not \"SimpleFreeFieldHRIR\")";
+        case SofaReadError::missingVariable:
+            return "missing variable";
+        case SofaReadError::unreadableVariable:
+            return "unreadable variable";
+        case SofaReadError::badDimensions:
+            return "bad dimensions";
+        case SofaReadError::unsupportedReceiverCount:
+            return "the responses are not for two ears";
+        case SofaReadError::badSamplingRate:
+            return "bad sampling rate";
+        case SofaReadError::tooLarge:
+            return "too large";
+        case SofaReadError::nonFiniteData:
+            return "impulse responses hold NaN or infinite samples";
+        case SofaReadError::outOfMemory:
+            return "out of memory";
+    }
+    return "unknown error";
+}
+
+std::string SofaReadStatus::message() const
+{
+    std::string text = describe(error);
+    if (subject != nullptr && *subject != '\0')
+        text += std::string(" \"") + subject + "\"";
+    if (netcdfText != nullptr && *netcdfText != '\0')
+        text += std::string(" (") + netcdfText + ")";
+    return text;
+}
