@@ -1,4 +1,5 @@
 #include "SofaHrirSet.h"
+#include "SofaFixtureSets.h"
 
 #include <gtest/gtest.h>
 
@@ -8,36 +9,7 @@ namespace
 {
 constexpr int bufferLength = SofaHrirSet::timeBufferLength;
 
-struct Direction
-{
-    float azimuth;
-    float elevation;
-    float distance;
-};
-
-// A loaded-looking set whose response (m, ear) is the constant value 100 m + ear + 1, so a
-// fetched buffer tells which measurement and ear it came from.
-SofaHrirSet makeSet(const std::vector<Direction>& directions, int irLength)
-{
-    SofaHrirSet set;
-    set.fileId = 65536;
-    set.irLength = irLength;
-    set.sampleRate = 48000;
-    set.responseRate = 48000;
-    set.measurementCount = static_cast<int32_t>(directions.size());
-    set.delays.assign(2 * directions.size(), 0);
-    for (const Direction& d : directions)
-    {
-        set.azimuth.push_back(d.azimuth);
-        set.elevation.push_back(d.elevation);
-        set.distance.push_back(d.distance);
-    }
-    for (size_t m = 0; m < directions.size(); ++m)
-        for (int ear = 0; ear < 2; ++ear)
-            set.impulseResponses.insert(set.impulseResponses.end(), static_cast<size_t>(irLength),
-                                        static_cast<float>(100 * m + static_cast<size_t>(ear) + 1));
-    return set;
-}
+using sofa_fixture::labelledSet;
 
 class FetchNearestTest : public ::testing::Test
 {
@@ -64,28 +36,29 @@ TEST_F(FetchNearestTest, EmptySetGivesSilence)
 TEST_F(FetchNearestTest, PicksBySummedDistanceWithoutAzimuthWrap)
 {
     // 359 is 359 away from 0, so 10 (10 away) wins
-    EXPECT_EQ(1, fetchedMeasurement(makeSet({{359, 0, 1}, {10, 0, 1}}, 4), 0, 0));
+    EXPECT_EQ(1, fetchedMeasurement(labelledSet({{359, 0, 1}, {10, 0, 1}}, 4), 0, 0));
     // elevation and distance add to the azimuth difference
-    EXPECT_EQ(0, fetchedMeasurement(makeSet({{20, 0, 1}, {10, 8, 4.0f}}, 4), 0, 0));
-    EXPECT_EQ(1, fetchedMeasurement(makeSet({{20, 0, 1}, {10, 8, 1.0f}}, 4), 0, 0));
+    EXPECT_EQ(0, fetchedMeasurement(labelledSet({{20, 0, 1}, {10, 8, 4.0f}}, 4), 0, 0));
+    EXPECT_EQ(1, fetchedMeasurement(labelledSet({{20, 0, 1}, {10, 8, 1.0f}}, 4), 0, 0));
     // a horizontal-only set answers straight up with the frontal measurement
-    EXPECT_EQ(2, fetchedMeasurement(makeSet({{90, 0, 1}, {180, 0, 1}, {0, 0, 1}, {270, 0, 1}}, 4), 0, 90));
+    EXPECT_EQ(2,
+              fetchedMeasurement(labelledSet({{90, 0, 1}, {180, 0, 1}, {0, 0, 1}, {270, 0, 1}}, 4), 0, 90));
     // the distance asked for counts: 1.4 m measurements are all equally far from 1.0
-    EXPECT_EQ(1, fetchedMeasurement(makeSet({{0, 10, 1.4f}, {0, 5, 1.4f}, {0, -7, 1.4f}}, 4), 0, 0));
+    EXPECT_EQ(1, fetchedMeasurement(labelledSet({{0, 10, 1.4f}, {0, 5, 1.4f}, {0, -7, 1.4f}}, 4), 0, 0));
 }
 
 TEST_F(FetchNearestTest, TiesGoToTheHighestIndexAndNothingNearFallsBackToTheFirst)
 {
-    EXPECT_EQ(2, fetchedMeasurement(makeSet({{10, 0, 1}, {350, 0, 1}, {0, 10, 1}, {0, 20, 1}}, 4), 0, 0));
-    EXPECT_EQ(1, fetchedMeasurement(makeSet({{0, 0, 1}, {0, 0, 1}}, 4), 0, 0));
-    EXPECT_EQ(0, fetchedMeasurement(makeSet({{5000, 0, 1}, {3000, 0, 1}}, 4), 0, 0));
+    EXPECT_EQ(2, fetchedMeasurement(labelledSet({{10, 0, 1}, {350, 0, 1}, {0, 10, 1}, {0, 20, 1}}, 4), 0, 0));
+    EXPECT_EQ(1, fetchedMeasurement(labelledSet({{0, 0, 1}, {0, 0, 1}}, 4), 0, 0));
+    EXPECT_EQ(0, fetchedMeasurement(labelledSet({{5000, 0, 1}, {3000, 0, 1}}, 4), 0, 0));
     // exactly 1000 away still counts as within reach
-    EXPECT_EQ(1, fetchedMeasurement(makeSet({{5000, 0, 1}, {1000, 0, 1}}, 4), 0, 0));
+    EXPECT_EQ(1, fetchedMeasurement(labelledSet({{5000, 0, 1}, {1000, 0, 1}}, 4), 0, 0));
 }
 
 TEST_F(FetchNearestTest, PlacesEachEarAtItsDelay)
 {
-    SofaHrirSet set = makeSet({{0, 0, 1}}, 300);
+    SofaHrirSet set = labelledSet({{0, 0, 1}}, 300);
     set.delays = {5, 40};
     set.fetchNearest(left.data(), right.data(), 0, 0, 1.0f);
     for (int i = 0; i < bufferLength; ++i)
@@ -97,7 +70,7 @@ TEST_F(FetchNearestTest, PlacesEachEarAtItsDelay)
 
 TEST_F(FetchNearestTest, DelaysOutsideTheBufferAreClamped)
 {
-    SofaHrirSet set = makeSet({{0, 0, 1}}, 300);
+    SofaHrirSet set = labelledSet({{0, 0, 1}}, 300);
     // negative: starts at 0; at or past the end (even the largest int): that ear is silent
     for (const int32_t late : {bufferLength, bufferLength + 1, INT32_MAX})
     {
@@ -133,7 +106,7 @@ TEST_F(FetchNearestTest, ResponsesCutAtTheBufferEndFadeOverTenSamplesInBothEars)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.irLength);
-        SofaHrirSet set = makeSet({{0, 0, 1}}, c.irLength);
+        SofaHrirSet set = labelledSet({{0, 0, 1}}, c.irLength);
         set.delays = {c.delayLeft, c.delayRight};
         set.fetchNearest(left.data(), right.data(), 0, 0, 1.0f);
         for (int i = 0; i < bufferLength; ++i)
@@ -150,7 +123,7 @@ TEST_F(FetchNearestTest, ResponsesCutAtTheBufferEndFadeOverTenSamplesInBothEars)
 
 TEST(SofaHrirSetTest, ClearReleasesEverything)
 {
-    SofaHrirSet set = makeSet({{0, 0, 1}, {90, 0, 1}}, 16);
+    SofaHrirSet set = labelledSet({{0, 0, 1}, {90, 0, 1}}, 16);
     set.clear();
     EXPECT_TRUE(set.isEmpty());
     EXPECT_EQ(0, set.irLength);
