@@ -7,28 +7,11 @@
 Resampler::Resampler(uint32_t source, uint32_t target) : sourceRate(source), targetRate(target)
 {
     // Frequencies in cycles per input sample. The lower Nyquist frequency bounds both the
-    // images of upsampling and the aliases of downsampling.
+    // images of upsampling and the aliases of downsampling; the cutoff lies midway through
+    // the transition band, and the kernel's span grows as the cutoff falls.
     const double lowerNyquist = 0.5 * std::min(1.0, static_cast<double>(target) / source);
-    const double passbandEdge = passbandFraction * lowerNyquist;
-    const double transition = lowerNyquist - passbandEdge;
-    cutoff = 0.5 * (passbandEdge + lowerNyquist);
-
-    // Kaiser's design rules for the window shape and the length that reach the attenuation
-    // over this transition band.
-    const double a = stopbandAttenuationDb;
-    beta = 0.1102 * (a - 8.7);
-    windowNorm = 1.0 / besselI0(beta);
-    halfWidth = 0.5 * (a - 7.95) / (14.36 * transition);
-
-    // The kernel's zero crossings are 1 / (2 cutoff) input samples apart; downsampling
-    // stretches it, so the table density follows the crossings, not the input samples.
-    tableStep = kernelTableDensity * 2.0 * cutoff;
-    if (isIdentity())
-        return;
-    const auto points = static_cast<size_t>(std::ceil(halfWidth * tableStep)) + 2;
-    table.resize(points);
-    for (size_t i = 0; i < points; ++i)
-        table[i] = exactKernel(static_cast<double>(i) / tableStep);
+    cutoff = 0.5 * (1.0 + passbandFraction) * lowerNyquist;
+    halfWidth = prototypeHalfWidth() / (2.0 * cutoff);
 }
 
 size_t Resampler::outputLength(size_t inputLength) const
@@ -95,23 +78,44 @@ size_t Resampler::computeWeights(double t, size_t inputLength, size_t& first,
 
 double Resampler::kernel(double x) const
 {
-    const double position = std::fabs(x) * tableStep;
+    const std::vector<double>& table = prototypeTable();
+    const double position = std::fabs(2.0 * cutoff * x) * kernelTableDensity;
     const auto index = static_cast<size_t>(position);
     if (index + 1 >= table.size())
         return 0.0;
     const double fraction = position - static_cast<double>(index);
-    return table[index] + fraction * (table[index + 1] - table[index]);
+    return 2.0 * cutoff * (table[index] + fraction * (table[index + 1] - table[index]));
 }
 
-double Resampler::exactKernel(double x) const
+double Resampler::prototypeHalfWidth()
 {
-    const double u = x / halfWidth;
-    if (std::fabs(u) >= 1.0)
-        return 0.0;
-    const double window = besselI0(beta * std::sqrt(1.0 - u * u)) * windowNorm;
-    const double arg = 2.0 * cutoff * x;
-    const double sinc = arg == 0.0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
-    return 2.0 * cutoff * sinc * window;
+    // Kaiser's length rule for the attenuation over a transition band of (1 - passbandFraction)
+    // of the lower Nyquist frequency, counted in zero crossings of the sinc.
+    const double transitionInCrossings = 0.5 * (1.0 - passbandFraction) / (0.5 * (1.0 + passbandFraction));
+    return 0.5 * (stopbandAttenuationDb - 7.95) / (14.36 * transitionInCrossings);
+}
+
+const std::vector<double>& Resampler::prototypeTable()
+{
+    static const std::vector<double> table = []
+    {
+        const double span = prototypeHalfWidth();
+        const double beta = 0.1102 * (stopbandAttenuationDb - 8.7); // Kaiser's window shape rule
+        const double norm = 1.0 / besselI0(beta);
+        const auto points = static_cast<size_t>(std::ceil(span * kernelTableDensity)) + 1;
+        std::vector<double> values(points, 0.0);
+        for (size_t i = 0; i < points; ++i)
+        {
+            const double u = static_cast<double>(i) / kernelTableDensity;
+            const double r = u / span;
+            if (r >= 1.0)
+                break;
+            const double sinc = i == 0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
+            values[i] = sinc * besselI0(beta * std::sqrt(1.0 - r * r)) * norm;
+        }
+        return values;
+    }();
+    return table;
 }
 
 double Resampler::besselI0(double x)

@@ -6,8 +6,10 @@
 
 // Band-limited sample-rate conversion of finite signals (impulse responses) with a
 // Kaiser-windowed sinc kernel evaluated at every output instant, for any pair of integer
-// rates. The kernel is tabulated once, finely enough (kernelTableDensity points per zero
-// crossing, linearly interpolated) that the table adds less error than the window leaves.
+// rates. Every pair of rates uses the same prototype kernel, stretched to its cutoff; the
+// prototype is tabulated once per process, finely enough (kernelTableDensity points per
+// zero crossing, linearly interpolated) that the table adds less error than the window
+// leaves.
 //
 // The kernel's passband ends at passbandFraction of the lower of the two Nyquist
 // frequencies and its stopband starts at that Nyquist frequency, so nothing above the new
@@ -20,7 +22,7 @@
 // leadFor(0) output samples leaves room for all of that. Input outside the signal counts
 // as zero. Signal values are preserved (a sine keeps its amplitude); callers
 // that resample impulse responses and want the same filter gain scale by source / target.
-// Equal rates copy the input unchanged.
+// Equal rates copy the input, times gain (bit for bit at gain 1).
 class Resampler
 {
   public:
@@ -49,16 +51,15 @@ class Resampler
 
   private:
     double kernel(double x) const;
-    double exactKernel(double x) const;
-    static double besselI0(double x);
     size_t computeWeights(double t, size_t inputLength, size_t& first, std::vector<double>& weights) const;
+    // Half the prototype's span, in zero crossings.
+    static double prototypeHalfWidth();
+    // sinc(u) times the Kaiser window over prototypeHalfWidth(), at u = i / kernelTableDensity.
+    static const std::vector<double>& prototypeTable();
+    static double besselI0(double x);
 
     uint32_t sourceRate;
     uint32_t targetRate;
     double cutoff;    // -6 dB point, cycles per input sample
     double halfWidth; // input samples
-    double beta;
-    double windowNorm;
-    double tableStep;          // table points per input sample
-    std::vector<double> table; // exactKernel at i / tableStep for i >= 0 (the kernel is even)
 };
