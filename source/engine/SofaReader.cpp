@@ -1,5 +1,6 @@
 #include "SofaReader.h"
 
+#include "NetcdfClassicHeader.h"
 #include "NetcdfMutex.h"
 
 #include <netcdf.h>
@@ -81,6 +82,8 @@ bool SofaFileReader::open(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return fail(SofaReadError::cannotOpen, "");
+    if (!classicDimensionNamesFit(path))
+        return fail(SofaReadError::badDimensions, "dimension names");
     const int code = nc_open(path, NC_NOWRITE, &ncid);
     if (code != NC_NOERR)
         return fail(SofaReadError::cannotOpen, "", code);

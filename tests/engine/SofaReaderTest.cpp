@@ -47,7 +47,7 @@ class SofaReaderTest : public ::testing::Test
 
 TEST_F(SofaReaderTest, ReadsEveryFieldInItsLayoutFromHdf5AndClassicFiles)
 {
-    for (const int format : {NC_NETCDF4, 0})
+    for (const int format : {NC_NETCDF4, NC_NETCDF4 | NC_CLASSIC_MODEL, 0, NC_64BIT_OFFSET, NC_64BIT_DATA})
     {
         SCOPED_TRACE(format);
         SofaFixture f = SofaFixture::numbered(3, 5);
@@ -303,6 +303,72 @@ TEST_F(SofaReaderTest, RefusesFilesItCannotUseSafely)
             << "expected " << SofaReadStatus::describe(c.error) << ", got " << status.message();
         EXPECT_STREQ(c.subject, status.subject);
         EXPECT_NE(std::string::npos, status.message().find(c.subject)) << status.message();
+        expectEmpty(set);
+    }
+}
+
+// A classic-format file with no variables whose dimensions have the given names, written
+// byte by byte (the library refuses to write names above NC_MAX_NAME characters).
+std::string classicFile(int version, const std::vector<std::string>& names)
+{
+    const size_t countBytes = version == 5 ? 8 : 4;
+    std::string bytes = std::string("CDF") + static_cast<char>(version);
+    auto number = [&](uint64_t value, size_t size)
+    {
+        for (size_t i = size; i-- > 0;)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    number(0, countBytes); // records
+    number(0x0A, 4);       // dimension list
+    number(names.size(), countBytes);
+    for (const std::string& name : names)
+    {
+        number(name.size(), countBytes);
+        bytes += name + std::string((4 - name.size() % 4) % 4, '\0');
+        number(2, countBytes);
+    }
+    for (int list = 0; list < 2; ++list) // no attributes, no variables
+    {
+        number(0, 4);
+        number(0, countBytes);
+    }
+    return bytes;
+}
+
+TEST_F(SofaReaderTest, OverlongClassicDimensionNamesAreRefusedBeforeTheLibraryCopiesThem)
+{
+    struct Case
+    {
+        const char* name;
+        int version;
+        std::vector<std::string> names;
+        size_t cut; // bytes dropped from the end
+        SofaReadError expected;
+    };
+    const Case cases[] = {
+        {"300 characters", 1, {"N", "M" + std::string(299, 'x')}, 0, SofaReadError::badDimensions},
+        {"300 characters, CDF-5", 5, {"M" + std::string(299, 'x'), "N"}, 0, SofaReadError::badDimensions},
+        {"name length beyond the end",
+         1,
+         {"N", "M" + std::string(299, 'x')},
+         330,
+         SofaReadError::badDimensions},
+        // the control: a valid file whose names fit opens, and is then refused for what it lacks
+        {"256 characters", 1, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
+        {"256 characters, CDF-2", 2, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
+        {"256 characters, CDF-5", 5, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = classicFile(c.version, c.names);
+        bytes.resize(bytes.size() - c.cut);
+        {
+            std::ofstream out(dir.file("names.nc"), std::ios::binary);
+            out << bytes;
+        }
+        EXPECT_EQ(-1, readSofaFile(set, dir.file("names.nc").c_str(), &status));
+        EXPECT_EQ(c.expected, status.error) << status.message();
         expectEmpty(set);
     }
 }
