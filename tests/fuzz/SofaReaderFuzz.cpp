@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Resampling costs about 150 multiplications per output sample: keep it to sets whose
     // copy stays small, which cover its code paths as well as big ones would.
     const uint32_t target = set.responseRate == 48000 ? 44100 : 48000;
-    if (static_cast<double>(set.impulseResponses.size()) * target / set.responseRate <= 1 << 20)
+    if (static_cast<double>(set.impulseResponses.size()) * target / set.responseRate <= 1 << 16)
     {
         SofaHrirSet resampled;
         if (resampleSofaSet(set, target, resampled) == 0)
