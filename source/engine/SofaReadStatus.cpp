@@ -7,13 +7,15 @@ const char* SofaReadStatus::describe(SofaReadError error)
         case SofaReadError::none:
             return "no error";
         case SofaReadError::cannotOpen:
-            return "the file cannot be opened";
+            return "cannot open the file";
+        case SofaReadError::corruptHeader:
+            return "corrupt netCDF header (a dimension name too long or cut off)";
         case SofaReadError::missingDimension:
             return "missing dimension";
         case SofaReadError::notSofa:
-            return "not a SOFA file (\"Conventions\" does not begin with \"SOFA\")";
+            return "not a SOFA file (no \"Conventions\" beginning with \"SOFA\")";
         case SofaReadError::wrongConvention:
-            return "wrong convention (\"SOFAConventions\" is not \"SimpleFreeFieldHRIR\")";
+            return "not a \"SimpleFreeFieldHRIR\" file (\"SOFAConventions\")";
         case SofaReadError::missingVariable:
             return "missing variable";
         case SofaReadError::unreadableVariable:
@@ -21,13 +23,13 @@ const char* SofaReadStatus::describe(SofaReadError error)
         case SofaReadError::badDimensions:
             return "bad dimensions";
         case SofaReadError::unsupportedReceiverCount:
-            return "the responses are not for two ears";
+            return "not two receivers";
         case SofaReadError::badSamplingRate:
             return "bad sampling rate";
         case SofaReadError::tooLarge:
             return "too large";
         case SofaReadError::nonFiniteData:
-            return "impulse responses hold NaN or infinite samples";
+            return "NaN or infinite samples";
         case SofaReadError::outOfMemory:
             return "out of memory";
     }
@@ -38,7 +40,7 @@ std::string SofaReadStatus::message() const
 {
     std::string text = describe(error);
     if (subject != nullptr && *subject != '\0')
-        text += std::string(" \"") + subject + "\"";
+        text += std::string(": ") + subject;
     if (netcdfText != nullptr && *netcdfText != '\0')
         text += std::string(" (") + netcdfText + ")";
     return text;

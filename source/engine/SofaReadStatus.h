@@ -8,6 +8,7 @@ enum class SofaReadError
 {
     none,
     cannotOpen,
+    corruptHeader,
     missingDimension,
     notSofa,
     wrongConvention,
@@ -31,7 +32,7 @@ struct SofaReadStatus
     // The library's text for netcdfCode (taken while the library was locked), or "".
     const char* netcdfText = "";
 
-    // One line such as: missing variable "Data.IR" (NetCDF: Variable not found)
+    // One line such as: missing variable: Data.IR (NetCDF: Variable not found)
     std::string message() const;
 
     static const char* describe(SofaReadError error);

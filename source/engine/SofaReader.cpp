@@ -83,7 +83,7 @@ bool SofaFileReader::open(const char* path)
     if (path == nullptr || *path == '\0')
         return fail(SofaReadError::cannotOpen, "");
     if (!classicDimensionNamesFit(path))
-        return fail(SofaReadError::badDimensions, "dimension names");
+        return fail(SofaReadError::corruptHeader, "");
     const int code = nc_open(path, NC_NOWRITE, &ncid);
     if (code != NC_NOERR)
         return fail(SofaReadError::cannotOpen, "", code);
@@ -105,15 +105,15 @@ bool SofaFileReader::readDimensions()
     if (code != NC_NOERR || numDims < 1)
         return fail(SofaReadError::missingDimension, "M", code);
 
-    // Matched by first letter only; a later match replaces an earlier one.
+    // Matched by first letter only; a later match replaces an earlier one. An id the library
+    // does not know (netCDF-4 numbers the dimensions of subgroups too) is passed over.
     bool foundM = false, foundN = false;
     for (int i = 0; i < numDims; ++i)
     {
         char name[NC_MAX_NAME + 1] = {};
         size_t length = 0;
-        const int dimCode = nc_inq_dim(ncid, i, name, &length);
-        if (dimCode != NC_NOERR)
-            return fail(SofaReadError::badDimensions, "", dimCode);
+        if (nc_inq_dim(ncid, i, name, &length) != NC_NOERR)
+            continue;
         if (name[0] == 'M')
         {
             m = length;
@@ -139,14 +139,14 @@ bool SofaFileReader::checkConventions()
     if (!readTextAttribute("Conventions", SofaReadError::notSofa, text, length))
         return false;
     if (std::strncmp(text, "SOFA", 4) != 0)
-        return fail(SofaReadError::notSofa, "Conventions");
+        return fail(SofaReadError::notSofa, "");
 
     // Compared over the attribute's own length as C strings: a stored trailing NUL (length 20)
     // passes, and so does a leading part of the name.
     if (!readTextAttribute("SOFAConventions", SofaReadError::wrongConvention, text, length))
         return false;
     if (std::strncmp(text, "SimpleFreeFieldHRIR", length) != 0)
-        return fail(SofaReadError::wrongConvention, "SOFAConventions");
+        return fail(SofaReadError::wrongConvention, "");
     return true;
 }
 
@@ -172,12 +172,11 @@ bool SofaFileReader::readSamplingRate()
     std::vector<size_t> shape;
     if (!findVariable(name, varid) || !variableShape(varid, name, shape))
         return false;
-    // nc_get_var_uint writes the whole variable: it must be a single value.
-    size_t count = 1;
+    // nc_get_var_uint writes the whole variable: it must be a single value. Every length is
+    // checked rather than their product, which could wrap around to 1.
     for (const size_t length : shape)
-        count *= length;
-    if (count != 1)
-        return fail(SofaReadError::badDimensions, name);
+        if (length != 1)
+            return fail(SofaReadError::badDimensions, name);
     const int code = nc_get_var_uint(ncid, varid, &sampleRate);
     if (code != NC_NOERR)
         return fail(SofaReadError::unreadableVariable, name, code);

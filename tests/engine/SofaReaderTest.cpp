@@ -346,13 +346,13 @@ TEST_F(SofaReaderTest, OverlongClassicDimensionNamesAreRefusedBeforeTheLibraryCo
         SofaReadError expected;
     };
     const Case cases[] = {
-        {"300 characters", 1, {"N", "M" + std::string(299, 'x')}, 0, SofaReadError::badDimensions},
-        {"300 characters, CDF-5", 5, {"M" + std::string(299, 'x'), "N"}, 0, SofaReadError::badDimensions},
-        {"name length beyond the end",
+        {"300 characters", 1, {"N", "M" + std::string(299, 'x')}, 0, SofaReadError::corruptHeader},
+        {"300 characters, CDF-5", 5, {"M" + std::string(299, 'x'), "N"}, 0, SofaReadError::corruptHeader},
+        {"header cut inside a name",
          1,
-         {"N", "M" + std::string(299, 'x')},
-         330,
-         SofaReadError::badDimensions},
+         {"N", "M" + std::string(255, 'x')},
+         176,
+         SofaReadError::corruptHeader},
         // the control: a valid file whose names fit opens, and is then refused for what it lacks
         {"256 characters", 1, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
         {"256 characters, CDF-2", 2, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
@@ -377,7 +377,7 @@ TEST_F(SofaReaderTest, StatusNamesTheLibraryErrorWhenThereIsOne)
 {
     EXPECT_EQ(-1, readSofaFile(set, dir.file("missing.sofa").c_str(), &status));
     EXPECT_NE(0, status.netcdfCode);
-    EXPECT_EQ("the file cannot be opened (" + std::string(status.netcdfText) + ")", status.message());
+    EXPECT_EQ("cannot open the file (" + std::string(status.netcdfText) + ")", status.message());
     EXPECT_STRNE("", status.netcdfText);
 }
 
