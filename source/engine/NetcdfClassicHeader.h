@@ -1,12 +1,14 @@
 #pragma once
 
-// netCDF-C (4.9) hands back a classic-format dimension name by copying as many characters
-// as the file says the name has into the caller's buffer, which the API sizes for at most
-// NC_MAX_NAME characters: a crafted file overruns it. This check reads the dimension list
-// of a classic-family file (CDF-1, CDF-2, CDF-5) before the library does.
+// netCDF-C (4.9) trusts the counts and lengths in a classic-format header more than it
+// should: a dimension name is copied into the caller's buffer with the length the file
+// states, which may exceed NC_MAX_NAME, and a list count in the billions makes it allocate
+// gigabytes and, when that fails, write through a null pointer. A crafted file of a few
+// hundred bytes can do either. This check walks the header of a classic-family file (CDF-1,
+// CDF-2, CDF-5) before the library does and refuses one that could not have been written:
+// a name longer than NC_MAX_NAME characters, or any list, name or value that does not fit
+// in the bytes the file has left.
 //
-// Returns false when path is a classic-family file whose dimension list holds a name longer
-// than NC_MAX_NAME characters or ends before it is complete (the library would then take
-// names from beyond the end of the file). Any other file, readable or not, passes: the
-// library judges it.
-bool classicDimensionNamesFit(const char* path);
+// Returns false for such a header. Any other file, readable or not and in any other
+// format, passes: the library judges it.
+bool classicHeaderIsPlausible(const char* path);

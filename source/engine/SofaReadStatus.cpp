@@ -9,7 +9,7 @@ const char* SofaReadStatus::describe(SofaReadError error)
         case SofaReadError::cannotOpen:
             return "cannot open the file";
         case SofaReadError::corruptHeader:
-            return "corrupt netCDF header (a dimension name too long or cut off)";
+            return "corrupt netCDF header (a name too long, or more in it than the file holds)";
         case SofaReadError::missingDimension:
             return "missing dimension";
         case SofaReadError::notSofa:

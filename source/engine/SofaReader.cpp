@@ -82,7 +82,7 @@ bool SofaFileReader::open(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return fail(SofaReadError::cannotOpen, "");
-    if (!classicDimensionNamesFit(path))
+    if (!classicHeaderIsPlausible(path))
         return fail(SofaReadError::corruptHeader, "");
     const int code = nc_open(path, NC_NOWRITE, &ncid);
     if (code != NC_NOERR)

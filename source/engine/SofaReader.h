@@ -15,8 +15,9 @@
 //     "Data.Delay" is neither 1 x 2 (first dimension "I") nor M x 2 (first dimension "M"):
 //     the library would otherwise write past the arrays sized from M and N;
 //   - M or N is 0 (no measurement to pick, no partition to build);
-//   - a classic-format file names a dimension with more than NC_MAX_NAME characters (the
-//     library would copy it past the name buffer; see NetcdfClassicHeader.h);
+//   - a classic-format header could not have been written (names above NC_MAX_NAME
+//     characters, counts beyond the file's size), which the library would trust and overrun
+//     buffers or fail allocations with (see NetcdfClassicHeader.h);
 //   - M x 2 x N exceeds SofaHrirSet::maxTotalSamples;
 //   - the sampling rate is 0 (nothing could be resampled from it);
 //   - a response sample is NaN or infinite (it would poison every filter built from it).

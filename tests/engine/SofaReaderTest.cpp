@@ -307,9 +307,10 @@ TEST_F(SofaReaderTest, RefusesFilesItCannotUseSafely)
     }
 }
 
-// A classic-format file with no variables whose dimensions have the given names, written
-// byte by byte (the library refuses to write names above NC_MAX_NAME characters).
-std::string classicFile(int version, const std::vector<std::string>& names)
+// A classic-format file with no attributes whose dimensions have the given names and whose
+// variable list claims variableCount variables (and holds none), written byte by byte: the
+// library refuses to write such headers.
+std::string classicFile(int version, const std::vector<std::string>& names, uint64_t variableCount = 0)
 {
     const size_t countBytes = version == 5 ? 8 : 4;
     std::string bytes = std::string("CDF") + static_cast<char>(version);
@@ -327,15 +328,14 @@ std::string classicFile(int version, const std::vector<std::string>& names)
         bytes += name + std::string((4 - name.size() % 4) % 4, '\0');
         number(2, countBytes);
     }
-    for (int list = 0; list < 2; ++list) // no attributes, no variables
-    {
-        number(0, 4);
-        number(0, countBytes);
-    }
+    number(0, 4); // no attributes
+    number(0, countBytes);
+    number(variableCount == 0 ? 0 : 0x0B, 4);
+    number(variableCount, countBytes);
     return bytes;
 }
 
-TEST_F(SofaReaderTest, OverlongClassicDimensionNamesAreRefusedBeforeTheLibraryCopiesThem)
+TEST_F(SofaReaderTest, ImpossibleClassicHeadersAreRefusedBeforeTheLibraryTrustsThem)
 {
     struct Case
     {
@@ -344,6 +344,7 @@ TEST_F(SofaReaderTest, OverlongClassicDimensionNamesAreRefusedBeforeTheLibraryCo
         std::vector<std::string> names;
         size_t cut; // bytes dropped from the end
         SofaReadError expected;
+        uint64_t variableCount = 0;
     };
     const Case cases[] = {
         {"300 characters", 1, {"N", "M" + std::string(299, 'x')}, 0, SofaReadError::corruptHeader},
@@ -353,6 +354,8 @@ TEST_F(SofaReaderTest, OverlongClassicDimensionNamesAreRefusedBeforeTheLibraryCo
          {"N", "M" + std::string(255, 'x')},
          176,
          SofaReadError::corruptHeader},
+        // the library would try to allocate for two billion variables and crash when it cannot
+        {"two billion variables", 1, {"M", "N"}, 0, SofaReadError::corruptHeader, 0x7FFFFFFF},
         // the control: a valid file whose names fit opens, and is then refused for what it lacks
         {"256 characters", 1, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
         {"256 characters, CDF-2", 2, {"N", "M" + std::string(255, 'x')}, 0, SofaReadError::notSofa},
@@ -361,7 +364,7 @@ TEST_F(SofaReaderTest, OverlongClassicDimensionNamesAreRefusedBeforeTheLibraryCo
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::string bytes = classicFile(c.version, c.names);
+        std::string bytes = classicFile(c.version, c.names, c.variableCount);
         bytes.resize(bytes.size() - c.cut);
         {
             std::ofstream out(dir.file("names.nc"), std::ios::binary);
