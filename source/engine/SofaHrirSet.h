@@ -45,8 +45,9 @@ class SofaHrirSet
     void clear();
 
     // Places the responses of the measurement nearest to (az, el, dist) into left and right,
-    // each timeBufferLength floats, at that measurement's onset delays. Silence when empty.
-    // Allocation-free, so it may run on the audio thread.
+    // each timeBufferLength floats, at that measurement's onset delays (negative ones count
+    // as 0). Silence when empty. Expects the arrays to agree with the counts, as the reader
+    // and resampleSofaSet leave them. Allocation-free, so it may run on the audio thread.
     void fetchNearest(float* left, float* right, int az, int el, float dist) const;
 
   private:

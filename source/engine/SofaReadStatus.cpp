@@ -41,7 +41,7 @@ std::string SofaReadStatus::message() const
     std::string text = describe(error);
     if (subject != nullptr && *subject != '\0')
         text += std::string(": ") + subject;
-    if (netcdfText != nullptr && *netcdfText != '\0')
-        text += std::string(" (") + netcdfText + ")";
+    if (!netcdfText.empty())
+        text += " (" + netcdfText + ")";
     return text;
 }

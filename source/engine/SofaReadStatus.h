@@ -29,8 +29,9 @@ struct SofaReadStatus
     const char* subject = "";
     // The netCDF error code behind the failure, 0 when the check was our own.
     int netcdfCode = 0;
-    // The library's text for netcdfCode (taken while the library was locked), or "".
-    const char* netcdfText = "";
+    // The library's text for netcdfCode, or "". Copied while the library is locked: for
+    // system errors it comes from strerror, whose buffer another thread may reuse.
+    std::string netcdfText;
 
     // One line such as: missing variable: Data.IR (NetCDF: Variable not found)
     std::string message() const;

@@ -380,8 +380,8 @@ TEST_F(SofaReaderTest, StatusNamesTheLibraryErrorWhenThereIsOne)
 {
     EXPECT_EQ(-1, readSofaFile(set, dir.file("missing.sofa").c_str(), &status));
     EXPECT_NE(0, status.netcdfCode);
-    EXPECT_EQ("cannot open the file (" + std::string(status.netcdfText) + ")", status.message());
-    EXPECT_STRNE("", status.netcdfText);
+    EXPECT_EQ("cannot open the file (" + status.netcdfText + ")", status.message());
+    EXPECT_FALSE(status.netcdfText.empty());
 }
 
 TEST_F(SofaReaderTest, ConcurrentLoadsFromFourThreadsAreAllCorrect)
