@@ -19,7 +19,8 @@
 // as far as all of them allow; the rest (at most about 1.8 ms) makes the whole set start
 // that much later, which keeps every interaural and inter-direction time difference.
 // *addedLatency, when given, receives those samples (at targetRate). The new length is
-// that lead plus ceil(N * targetRate / responseRate).
+// that lead plus ceil(N * targetRate / responseRate). Convert from the set as read, not from
+// an earlier copy: every conversion adds its own lead.
 //
 // Returns 0 on success. Returns -1 and leaves target empty when source is empty, a rate is
 // 0, the result would exceed SofaHrirSet::maxTotalSamples or memory runs out.
