@@ -3,7 +3,8 @@
 #   tools/run-fuzz.sh <Name> [seconds] [cmake options...]   e.g. tools/run-fuzz.sh SofaReader 600
 # Further arguments go to cmake, for instance -DORVELLA_WITH_JUCE=OFF, or
 # "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" so that the libraries the
-# target links are instrumented for coverage too.
+# target links are instrumented for coverage too. ORVELLA_FUZZ_FLAGS adds libFuzzer flags,
+# e.g. ORVELLA_FUZZ_FLAGS="-timeout=30 -fork=1 -ignore_timeouts=1" (ASAN_OPTIONS passes through).
 # New crashing inputs land in build-fuzz/artifacts/; add the fixed ones to the corpus.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -16,5 +17,5 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz --target "${name}Fuzz"
 mkdir -p build-fuzz/artifacts "build-fuzz/corpus/${name}"
 exec "$(find build-fuzz -name "${name}Fuzz" -type f -executable | head -n1)" \
-    -max_total_time="$seconds" -artifact_prefix=build-fuzz/artifacts/ \
+    -max_total_time="$seconds" -artifact_prefix=build-fuzz/artifacts/ ${ORVELLA_FUZZ_FLAGS:-} \
     "build-fuzz/corpus/${name}" "tests/fuzz/corpus/${name}"
