@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and sanitizers and fuzzes one of them.
-#   tools/run-fuzz.sh <Name> [seconds]      e.g. tools/run-fuzz.sh SofaReader 600
+#   tools/run-fuzz.sh <Name> [seconds] [cmake options...]   e.g. tools/run-fuzz.sh SofaReader 600
+# Further arguments go to cmake, for instance -DORVELLA_WITH_JUCE=OFF, or
+# "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" so that the libraries the
+# target links are instrumented for coverage too. ORVELLA_FUZZ_FLAGS adds libFuzzer flags,
+# e.g. ORVELLA_FUZZ_FLAGS="-timeout=30 -fork=1 -ignore_timeouts=1" (ASAN_OPTIONS passes through).
 # New crashing inputs land in build-fuzz/artifacts/; add the fixed ones to the corpus.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -9,9 +13,9 @@ seconds="${2:-300}"
 
 tools/install-deps.sh
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVELLA_FUZZ=ON -DORVELLA_WITH_BENCHMARKS=OFF
+    -DORVELLA_FUZZ=ON -DORVELLA_WITH_BENCHMARKS=OFF "${@:3}"
 cmake --build build-fuzz --target "${name}Fuzz"
 mkdir -p build-fuzz/artifacts "build-fuzz/corpus/${name}"
 exec "$(find build-fuzz -name "${name}Fuzz" -type f -executable | head -n1)" \
-    -max_total_time="$seconds" -artifact_prefix=build-fuzz/artifacts/ \
+    -max_total_time="$seconds" -artifact_prefix=build-fuzz/artifacts/ ${ORVELLA_FUZZ_FLAGS:-} \
     "build-fuzz/corpus/${name}" "tests/fuzz/corpus/${name}"

@@ -1,0 +1,7 @@
+#include "NetcdfMutex.h"
+
+std::mutex& netcdfMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
