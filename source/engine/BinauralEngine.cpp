@@ -246,12 +246,28 @@ void BinauralEngine::deliverOutput(float* const* out, int n)
     ringReadPos = (ringReadPos + n) % ringSamples;
 }
 
-void BinauralEngine::prepareFilters([[maybe_unused]] int useSofa)
+void BinauralEngine::prepareFilters(int useSofa)
 {
-    // The compiled-in tables are the only filter source so far, so every value of useSofa
-    // builds from builtInStaging; a measured HRIR set will branch off here.
-    prepareBuiltInFilters();
+    if (useSofa == 1)
+        prepareSofaFilters();
+    else
+        prepareBuiltInFilters();
     newFiltersPending = true;
+}
+
+void BinauralEngine::prepareSofaFilters()
+{
+    if (sofaFilters == nullptr)
+    {
+        // An empty set decodes to silence: one partition of zeros.
+        pendingPartitions = 1;
+        for (auto& ear : pendingFilters->spectra)
+            for (auto& channel : ear)
+                channel[0] = Spectrum{};
+        return;
+    }
+    sofaFilters->copyInto(*pendingFilters);
+    pendingPartitions = sofaFilters->partitionCount();
 }
 
 void BinauralEngine::prepareBuiltInFilters()

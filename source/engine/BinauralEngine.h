@@ -2,6 +2,7 @@
 
 #include "FilterSet.h"
 #include "RealFft.h"
+#include "SofaFilters.h"
 #include "Spectrum.h"
 
 #include <array>
@@ -52,8 +53,9 @@ class BinauralEngine
     // (at most 4) are convolved. in and out may point to the same memory.
     void renderBlock(const float* const* in, float* const* out, int numChannels, int numSamples);
 
-    // Builds pendingFilters from the current filter source and raises newFiltersPending;
-    // the next completed frame crossfades to them.
+    // Builds pendingFilters and raises newFiltersPending; the next completed frame
+    // crossfades to them. useSofa 1 takes the installed SOFA filters (silence when none is
+    // installed), any other value the built-in table in builtInStaging.
     void prepareFilters(int useSofa);
 
     // Stores a pair of time-domain filters (left, right; partitions x 512 taps each) as
@@ -102,6 +104,11 @@ class BinauralEngine
     bool newFiltersPending = false;
     float builtInStaging[numEars][numInputChannels][partitionSize]{};
 
+    // The listener's own filters, prepared off the audio thread; prepareFilters(1) copies
+    // them. Whoever replaces them must keep the audio thread out meanwhile (the processor
+    // holds the host's callback lock for the exchange).
+    std::unique_ptr<SofaFilters> sofaFilters;
+
     // Rotation state: yaw, pitch, roll at index 0, 1, 2.
     std::array<std::atomic<float>, 3> cosAngle{1.0f, 1.0f, 1.0f};
     std::array<std::atomic<float>, 3> sinAngle{0.0f, 0.0f, 0.0f};
@@ -122,5 +129,6 @@ class BinauralEngine
     void storeTail();
     void switchFilters(int channels);
     void prepareBuiltInFilters();
+    void prepareSofaFilters();
     void deliverOutput(float* const* out, int n);
 };

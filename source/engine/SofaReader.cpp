@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -82,6 +83,17 @@ bool SofaFileReader::open(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return fail(SofaReadError::cannotOpen, "");
+    // netCDF also opens URLs (OPeNDAP and byte-range HTTP), so a path taken from a saved
+    // project could make the plug-in reach out to a server; only local files are read.
+    if (std::strstr(path, "://") != nullptr)
+        return fail(SofaReadError::cannotOpen, "a URL, not a local file");
+    // A device or a pipe named in a saved project (/dev/zero, a FIFO) would never end.
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::not_found)
+        return fail(SofaReadError::cannotOpen, "no such file");
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none)
+        return fail(SofaReadError::cannotOpen, "not a regular file");
     if (!classicHeaderIsPlausible(path))
         return fail(SofaReadError::corruptHeader, "");
     const int code = nc_open(path, NC_NOWRITE, &ncid);

@@ -71,6 +71,13 @@ public:
     void setSofaPresetName(const juce::String& path);
     juce::String getSofaPresetName() const;
 
+    // Reads the listener's HRIR set from a SOFA file and prepares its filters for the current
+    // sample rate, all on the calling thread (never the audio thread); the audio thread
+    // switches them in at its next filter rebuild. Returns 0, or -1 with the set emptied.
+    int loadSofaFile(const juce::String& path);
+    // Why the last SOFA load failed, in one line; empty after a success.
+    juce::String getSofaLoadError() const;
+
     // The filter rebuild that serves filtersNeedRebuild at the start of a block.
     void selectBuiltInFilters();
 
@@ -121,9 +128,13 @@ private:
 
     static constexpr int stateMagicNumber = 0x21324356;
 
-    // The SOFA path is guarded by this lock only off the audio thread.
-    mutable juce::CriticalSection sofaNameLock;
+    void installSofaFilters(std::unique_ptr<SofaFilters> filters, bool loaded);
+    void prepareSofaFiltersForRate(int sampleRate);
+
+    // Guards the two texts below; never taken on the audio thread.
+    mutable juce::CriticalSection sofaTextLock;
     juce::String SofaPresetName;
+    juce::String sofaLoadError;
 
     // Stand-ins for channels a host buffer lacks: silence to read, scratch to write.
     std::vector<float> silentInput;

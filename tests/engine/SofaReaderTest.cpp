@@ -378,10 +378,38 @@ TEST_F(SofaReaderTest, ImpossibleClassicHeadersAreRefusedBeforeTheLibraryTrustsT
 
 TEST_F(SofaReaderTest, StatusNamesTheLibraryErrorWhenThereIsOne)
 {
-    EXPECT_EQ(-1, readSofaFile(set, dir.file("missing.sofa").c_str(), &status));
+    {
+        std::ofstream out(dir.file("text.sofa"));
+        out << "this is not a netCDF file, only text long enough to be looked at\n";
+    }
+    EXPECT_EQ(-1, readSofaFile(set, dir.file("text.sofa").c_str(), &status));
     EXPECT_NE(0, status.netcdfCode);
     EXPECT_EQ("cannot open the file (" + status.netcdfText + ")", status.message());
     EXPECT_FALSE(status.netcdfText.empty());
+}
+
+TEST_F(SofaReaderTest, OnlyLocalRegularFilesAreOpened)
+{
+    // Saved projects name the file: a URL would make netCDF fetch it from a server, and a
+    // device or a pipe would never end.
+    struct Case
+    {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir.file("missing.sofa"), "cannot open the file: no such file"},
+        {"/dev/zero", "cannot open the file: not a regular file"},
+        {"/tmp", "cannot open the file: not a regular file"},
+        {"https://example.invalid/set.sofa", "cannot open the file: a URL, not a local file"},
+        {"file:///tmp/set.sofa", "cannot open the file: a URL, not a local file"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(-1, readSofaFile(set, c.path.c_str(), &status)) << c.path;
+        EXPECT_EQ(status.message(), c.message) << c.path;
+        expectEmpty(set);
+    }
 }
 
 TEST_F(SofaReaderTest, ConcurrentLoadsFromFourThreadsAreAllCorrect)

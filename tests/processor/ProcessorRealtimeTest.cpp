@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "SofaFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,10 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
 TEST(ProcessorRealtime, TheAudioPathNeverAllocates)
 {
+    sofa_fixture::TempDir folder;
+    const auto sofaPath = folder.file("long.sofa");
+    ASSERT_EQ(sofa_fixture::write(sofaPath, sofa_fixture::SofaFixture::numbered(6, 51200)), NC_NOERR);
+
     auto processor = makePreparedProcessor(48000.0, 4);
     juce::AudioBuffer<float> buffer(4, 20000);
     juce::MidiBuffer midi;
@@ -83,6 +88,21 @@ TEST(ProcessorRealtime, TheAudioPathNeverAllocates)
              p.filtersNeedRebuild = true;
          }},
         {"sample-rate change", 777, [](auto& p) { p.prepareToPlay(96000.0, 777); }},
+        {"switch to 100-partition SOFA filters", 512,
+         [&](auto& p)
+         {
+             ASSERT_EQ(p.loadSofaFile(sofaPath), 0);
+             EXPECT_EQ(p.engine.sofaFilters->partitionCount(), 100);
+             p.idxHrirType = 1;
+             p.filtersNeedRebuild = true;
+         }},
+        {"sample-rate change with SOFA filters", 64, [](auto& p) { p.prepareToPlay(44100.0, 64); }},
+        {"back to the built-in filters", 1024,
+         [](auto& p)
+         {
+             p.idxHrirType = 0;
+             p.filtersNeedRebuild = true;
+         }},
     };
 
     for (const auto& step : steps)
@@ -102,9 +122,14 @@ TEST(ProcessorRealtime, TheAudioPathNeverAllocates)
         processor->processBlockBypassed(block, midi);
         counting = false;
         EXPECT_EQ(allocations.load(), 0);
+        if (processor->idxHrirType == 1)
+        {
+            EXPECT_EQ(processor->engine.activePartitions, 100) << "the SOFA filters are in use";
+        }
     }
     EXPECT_EQ(processor->getParameter(LumarindAudioProcessor::rollIndex), 20.0f / 127.0f)
         << "the MIDI events were really processed";
+    EXPECT_EQ(processor->engine.activePartitions, 1);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

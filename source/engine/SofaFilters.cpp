@@ -1,0 +1,62 @@
+#include "SofaFilters.h"
+
+#include "RealFft.h"
+#include "SofaFilterDesigner.h"
+#include "SofaSetResampler.h"
+
+#include <algorithm>
+#include <new>
+
+std::unique_ptr<SofaFilters> SofaFilters::prepare(std::shared_ptr<const SofaHrirSet> asRead, int sampleRate)
+{
+    if (asRead == nullptr || asRead->isEmpty() || sampleRate <= 0)
+        return nullptr;
+    try
+    {
+        // The responses are used at the session's rate: a set measured at another rate
+        // would otherwise play every cue at the wrong frequency and length.
+        const SofaHrirSet* source = asRead.get();
+        SofaHrirSet resampled;
+        if (asRead->responseRate != static_cast<uint32_t>(sampleRate))
+        {
+            if (resampleSofaSet(*asRead, static_cast<uint32_t>(sampleRate), resampled) != 0)
+                return nullptr;
+            source = &resampled;
+        }
+
+        auto designer = std::make_unique<SofaFilterDesigner>();
+        std::unique_ptr<SofaFilters> result(new SofaFilters());
+        result->original = std::move(asRead);
+        result->rate = sampleRate;
+        result->partitions = designer->design(*source);
+        result->spectra = std::make_unique<FilterSet>();
+
+        RealFft fft;
+        float frame[Spectrum::fftSize] = {};
+        for (int ear = 0; ear < FilterSet::numEars; ++ear)
+            for (int channel = 0; channel < FilterSet::numChannels; ++channel)
+                for (int p = 0; p < result->partitions; ++p)
+                {
+                    const float* taps = designer->filter(ear, channel) + p * SofaFilterDesigner::partitionLength;
+                    std::copy_n(taps, SofaFilterDesigner::partitionLength, frame);
+                    fft.forward(frame, result->spectra->spectra[ear][channel][p]);
+                }
+        return result;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<SofaFilters> SofaFilters::preparedFor(int otherSampleRate) const
+{
+    return prepare(original, otherSampleRate);
+}
+
+void SofaFilters::copyInto(FilterSet& target) const
+{
+    for (int ear = 0; ear < FilterSet::numEars; ++ear)
+        for (int channel = 0; channel < FilterSet::numChannels; ++channel)
+            std::copy_n(spectra->spectra[ear][channel], partitions, target.spectra[ear][channel]);
+}
