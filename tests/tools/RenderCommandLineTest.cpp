@@ -212,6 +212,9 @@ TEST(RenderCommandLine, EveryErrorExplainsItselfExitsNonZeroAndLeavesNoOutput)
         {{scene, path(folder.file("taken.wav"))},
          1,
          "cannot write " + path(folder.file("taken.wav")) + ": it is a folder"},
+        {{"--sofa", path(folder.file("notes.wav")), scene, out},
+         1,
+         "cannot use the SOFA file " + path(folder.file("notes.wav")) + ": cannot open the file"},
         {{"--state", path(folder.file("lost.state")), scene, out}, 1, "cannot read the state file"},
         {{"--state", path(folder.file("garbage.state")), scene, out}, 1, "is not a saved Orvella state"},
     };

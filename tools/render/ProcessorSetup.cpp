@@ -89,17 +89,45 @@ void ProcessorSetup::applyParameters(const RenderOptions& options, LumarindAudio
 
 juce::String ProcessorSetup::applyFilters(const RenderOptions& options, LumarindAudioProcessor& processor)
 {
+    if (options.sofaPath)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(
+            juce::String::fromUTF8(options.sofaPath->c_str()));
+        if (processor.loadSofaFile(file.getFullPathName()) != 0)
+            return "cannot use the SOFA file " + file.getFullPathName() + ": " + processor.getSofaLoadError();
+        // As the options panel's drop zone does after a load.
+        processor.idxHrirType = 1;
+        processor.filtersNeedRebuild = true;
+        return {};
+    }
     if (options.builtInHrtf)
     {
         processor.idxHrirType = 0;
         processor.idxDefaultFilterType = *options.builtInHrtf == RenderOptions::BuiltInHrtf::kestrava ? 0 : 1;
         processor.filtersNeedRebuild = true;
+        return {};
+    }
+    // The plug-in would quietly fall back to its built-in filters; a render that was meant
+    // for the listener's own HRTF must not.
+    if (processor.idxHrirType == 1 && !processor.sofaLoaded)
+    {
+        const auto path = processor.getSofaPresetName();
+        if (path.isEmpty())
+            return "the state selects a SOFA file but names none";
+        return "the state selects the SOFA file " + path +
+               ", which cannot be used: " + processor.getSofaLoadError();
     }
     return {};
 }
 
 juce::String ProcessorSetup::describeFilters(LumarindAudioProcessor& processor)
 {
+    if (processor.idxHrirType == 1 && processor.sofaLoaded)
+    {
+        const auto& filters = *processor.engine.sofaFilters;
+        return "SOFA " + processor.getSofaPresetName() + ", " + juce::String(filters.setAsRead().irLength) +
+               " taps at " + juce::String(filters.setAsRead().sampleRate) + " Hz";
+    }
     switch (processor.idxDefaultFilterType.get())
     {
         case 0:

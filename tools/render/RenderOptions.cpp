@@ -317,9 +317,10 @@ Settings, in the plug-in's own units:
   --gain DB              output gain, -90 to 10 (default 0)
   --bass off|3|6|9       bass boost in dB (default off)
   --hrtf kestrava|youtube360  built-in decoding filters (default kestrava)
-  --sofa FILE            decode with the HRTF set of a SOFA file (SimpleFreeFieldHRIR)
-                         instead of the built-in filters; a file that cannot be used
-                         stops the render with the reason
+  --sofa FILE            decode with the HRTF set of a SOFA file (SimpleFreeFieldHRIR,
+                         brought to INPUT's sample rate) instead of the built-in
+                         filters; a file that cannot be used stops the render with
+                         the reason
   --state FILE           take every setting from a saved plug-in state (the bytes the
                          plug-in saves, e.g. the Standalone app's "Save current state").
                          The state is applied first; every option given on the command
