@@ -182,6 +182,7 @@ TEST(RenderCommandLine, EveryErrorExplainsItselfExitsNonZeroAndLeavesNoOutput)
     folder.file("notes.wav").replaceWithText("these are not samples");
     folder.file("taken.wav").createDirectory();
     folder.file("garbage.state").replaceWithText("VC2! but not really");
+    ASSERT_TRUE(folder.file("scene.wav").createSymbolicLink(folder.file("link.wav"), false));
     const auto out = path(folder.file("out.wav"));
     const auto before = folder.names();
 
@@ -206,6 +207,7 @@ TEST(RenderCommandLine, EveryErrorExplainsItselfExitsNonZeroAndLeavesNoOutput)
         {{"--hrtf", "kestrava", "--sofa", "x.sofa", scene, out}, 2, "--hrtf and --sofa exclude each other"},
         {{scene}, 2, "an input and an output file are needed"},
         {{scene, scene}, 2, "the output would replace the input"},
+        {{path(folder.file("link.wav")), scene}, 2, "the output would replace the input"},
         {{scene, path(folder.file("nowhere/out.wav"))},
          1,
          "the folder " + path(folder.file("nowhere")) + " does not exist"},

@@ -8,7 +8,7 @@ namespace
 constexpr double fadeSeconds = 0.02;
 constexpr float peakLevel = 0.5f;
 constexpr float percussionLevel = 0.8f;
-constexpr float voiceLevel = 1.0f;
+constexpr float voiceLevel = 0.5f;
 } // namespace
 
 juce::AudioBuffer<float> DemoScene::synthesise(double sampleRate)

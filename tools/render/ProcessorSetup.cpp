@@ -1,5 +1,8 @@
 #include "ProcessorSetup.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 // The normalised values behind the editor's dials: angles span -180..180 degrees, width

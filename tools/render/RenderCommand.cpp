@@ -8,6 +8,8 @@
 #include "RenderOptions.h"
 #include "RenderSummary.h"
 
+#include <filesystem>
+
 namespace
 {
 // Shorter inputs finish before a progress bar would tell anything.
@@ -16,6 +18,14 @@ constexpr double progressMinimumSeconds = 5.0;
 juce::File resolve(const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+}
+
+// Also through a link or a second name: the rename at the end would replace the input.
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a.getFullPathName().toStdString(),
+                                                 b.getFullPathName().toStdString(), error);
 }
 
 int fail(RenderCommand::Environment& environment, const juce::String& message, int status)
@@ -34,7 +44,7 @@ struct RenderRun
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto inputFile = resolve(options.inputPath);
         const auto outputFile = resolve(options.outputPath);
-        if (inputFile == outputFile)
+        if (sameFile(inputFile, outputFile))
             return fail(environment, "the output would replace the input " + inputFile.getFullPathName(),
                         RenderCommand::invalidCommandLine);
 
