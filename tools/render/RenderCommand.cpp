@@ -48,13 +48,13 @@ struct RenderRun
             return fail(environment, "the output would replace the input " + inputFile.getFullPathName(),
                         RenderCommand::invalidCommandLine);
 
-        LumarindAudioProcessor processor;
-        if (auto error = ProcessorSetup::apply(options, processor); error.isNotEmpty())
-            return fail(environment, error, RenderCommand::renderFailed);
-
         juce::String error;
         const auto reader = InputFile::open(inputFile, error);
         if (reader == nullptr)
+            return fail(environment, error, RenderCommand::renderFailed);
+
+        LumarindAudioProcessor processor;
+        if (error = ProcessorSetup::apply(options, processor); error.isNotEmpty())
             return fail(environment, error, RenderCommand::renderFailed);
 
         const auto output = OutputFile::create(outputFile, options.sampleFormat, reader->sampleRate, error);
