@@ -2,11 +2,12 @@
 # Copies the built plug-ins into the current user's standard plug-in folders, where Linux
 # hosts look for them:
 #   VST3 -> ~/.vst3/Orvella.vst3     LV2 -> ~/.lv2/Orvella.lv2     VST2 -> ~/.vst/Orvella.so
-#   Standalone app -> ~/.local/bin/Orvella
+#   Standalone app -> ~/.local/bin/Orvella      offline renderer -> ~/.local/bin/orvella-render
 # Usage: tools/install-plugins.sh [build folder]   (default: build)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-artefacts="${1:-build}/plugin/Orvella_artefacts/Release"
+build_dir="${1:-build}"
+artefacts="$build_dir/plugin/Orvella_artefacts/Release"
 [ -d "$artefacts" ] || { echo "No built plug-ins in $artefacts: build the project first." >&2; exit 1; }
 
 install_copy() {
@@ -22,3 +23,4 @@ install_copy "$artefacts/VST3/Orvella.vst3" "$HOME/.vst3"
 install_copy "$artefacts/LV2/Orvella.lv2" "$HOME/.lv2"
 install_copy "$artefacts/VST/Orvella.so" "$HOME/.vst"
 install_copy "$artefacts/Standalone/Orvella" "$HOME/.local/bin"
+install_copy "$build_dir/tools/render/orvella-render" "$HOME/.local/bin"

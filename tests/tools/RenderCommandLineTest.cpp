@@ -1,0 +1,299 @@
+// The built orvella-render program, run as a separate process the way a user runs it.
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+const std::string program = ORVELLA_RENDER_BINARY;
+
+std::string path(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// A child process whose stdout and stderr go to files of a folder of their own.
+class Child
+{
+  public:
+    explicit Child(const std::vector<std::string>& command)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile().getFullPathName().toRawUTF8(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile().getFullPathName().toRawUTF8(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        for (const auto& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << argv[0];
+    }
+
+    int wait()
+    {
+        int status = finishedStatus;
+        if (!finished)
+            waitpid(pid, &status, 0);
+        finished = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    bool running()
+    {
+        int status = 0;
+        if (finished || waitpid(pid, &status, WNOHANG) == 0)
+            return !finished;
+        finished = true;
+        finishedStatus = status;
+        return false;
+    }
+
+    pid_t id() const { return pid; }
+    std::string out() const { return outFile().loadFileAsString().toStdString(); }
+    std::string err() const { return errFile().loadFileAsString().toStdString(); }
+
+  private:
+    juce::File outFile() const { return streams.file("stdout"); }
+    juce::File errFile() const { return streams.file("stderr"); }
+
+    ScratchFolder streams;
+    pid_t pid = -1;
+    bool finished = false;
+    int finishedStatus = 0;
+};
+
+struct Outcome
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), program);
+    Child child(arguments);
+    const int status = child.wait();
+    return {status, child.out(), child.err()};
+}
+
+// Runs the program through the shell with a file-size limit of `kilobytes`.
+Outcome runWithFileSizeLimit(int kilobytes, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {
+        "/bin/sh", "-c", "ulimit -f " + std::to_string(kilobytes * 2) + " && exec \"$0\" \"$@\"", program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Child child(command);
+    const int status = child.wait();
+    return {status, child.out(), child.err()};
+}
+
+// A folder in which not even root can create files, or none when this system has none.
+std::optional<juce::File> unwritableFolder(const ScratchFolder& scratch)
+{
+    const auto locked = scratch.file("locked");
+    locked.createDirectory();
+    locked.setReadOnly(true);
+    for (const auto& candidate : {locked, juce::File("/sys")})
+    {
+        const auto probe = candidate.getChildFile("probe.wav");
+        if (juce::FileOutputStream stream(probe); !stream.openedOk())
+            return candidate;
+        probe.deleteFile();
+    }
+    return std::nullopt;
+}
+} // namespace
+
+TEST(RenderCommandLine, RendersLikeTheProcessorAndReportsOnStdoutOnly)
+{
+    ScratchFolder folder;
+    const auto in = folder.file("scene.wav");
+    const auto out = folder.file("binaural.wav");
+    const int length = 6 * 8000;
+    const auto input = makeNoise(4, length, 21);
+    writeAudio(in, input, 8000.0);
+
+    const auto outcome =
+        run({"--yaw", "-133", "--gain", "-6", "--block", "256", "--bits", "32f", path(in), path(out)});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // Longer than the progress bar's threshold, but stderr is a file here.
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("Wrote " + path(out)), std::string::npos) << outcome.out;
+
+    const auto written = readAudio(out);
+    EXPECT_EQ(written.sampleRate, 8000.0);
+    EXPECT_TRUE(written.floatingPoint);
+    const auto expected = renderWithProcessor(
+        [](LumarindAudioProcessor& p)
+        {
+            p.getParameters()[LumarindAudioProcessor::yawIndex]->setValueNotifyingHost(47.0f / 360.0f);
+            p.getParameters()[LumarindAudioProcessor::gainIndex]->setValueNotifyingHost(0.84f);
+        },
+        input, 8000.0, 256, length + 512);
+    EXPECT_TRUE(sameSamples(written.samples, expected));
+    EXPECT_EQ(folder.names(), juce::StringArray({"binaural.wav", "scene.wav"}));
+}
+
+TEST(RenderCommandLine, WritesTwentyFourBitWavAiffAndFlac)
+{
+    ScratchFolder folder;
+    const auto in = folder.file("scene.wav");
+    writeAudio(in, makeNoise(4, 4800, 22), 44100.0);
+    const auto reference = folder.file("reference.wav");
+    ASSERT_EQ(run({"--quiet", "--bits", "32f", path(in), path(reference)}).status, 0);
+    const auto exact = readAudio(reference).samples;
+
+    for (const char* name : {"out.wav", "out.aiff", "out.flac"})
+    {
+        const auto out = folder.file(name);
+        const auto outcome = run({"--quiet", path(in), path(out)});
+        ASSERT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+        const auto written = readAudio(out);
+        EXPECT_EQ(written.sampleRate, 44100.0) << name;
+        EXPECT_EQ(written.bitsPerSample, 24u) << name;
+        ASSERT_EQ(written.samples.getNumSamples(), exact.getNumSamples()) << name;
+        for (int ear = 0; ear < 2; ++ear)
+            for (int i = 0; i < exact.getNumSamples(); ++i)
+                ASSERT_NEAR(written.samples.getSample(ear, i), exact.getSample(ear, i), 1.0f / (1 << 22))
+                    << name;
+    }
+}
+
+TEST(RenderCommandLine, EveryErrorExplainsItselfExitsNonZeroAndLeavesNoOutput)
+{
+    ScratchFolder folder;
+    const auto scene = path(folder.file("scene.wav"));
+    writeAudio(folder.file("scene.wav"), makeNoise(4, 2400, 23), 48000.0);
+    writeAudio(folder.file("stereo.wav"), makeNoise(2, 2400, 24), 48000.0);
+    writeAudio(folder.file("mono.wav"), makeNoise(1, 2400, 25), 48000.0, 16);
+    folder.file("notes.wav").replaceWithText("these are not samples");
+    folder.file("taken.wav").createDirectory();
+    folder.file("garbage.state").replaceWithText("VC2! but not really");
+    ASSERT_TRUE(folder.file("scene.wav").createSymbolicLink(folder.file("link.wav"), false));
+    const auto out = path(folder.file("out.wav"));
+    const auto before = folder.names();
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{path(folder.file("missing.wav")), out},
+         1,
+         "cannot read " + path(folder.file("missing.wav")) + ": no such file"},
+        {{path(folder.file("notes.wav")), out}, 1, "not a WAV, AIFF or FLAC audio file"},
+        {{path(folder.file("stereo.wav")), out}, 1, "it has 2 channels; first-order B-format has 4"},
+        {{path(folder.file("mono.wav")), out}, 1, "it has 1 channel;"},
+        {{path(folder.file("taken.wav")), out}, 1, "taken.wav: it is a folder"},
+        {{"--fast", scene, out}, 2, "unknown option --fast"},
+        {{"--gain", "11", scene, out}, 2, "--gain must be between -90 and 10 dB, not 11"},
+        {{"--yaw", "east", scene, out}, 2, "--yaw takes a number of degrees"},
+        {{"--bits", "32f", scene, path(folder.file("out.flac"))}, 2, "FLAC holds integer samples only"},
+        {{"--hrtf", "kestrava", "--sofa", "x.sofa", scene, out}, 2, "--hrtf and --sofa exclude each other"},
+        {{scene}, 2, "an input and an output file are needed"},
+        {{scene, scene}, 2, "the output would replace the input"},
+        {{path(folder.file("link.wav")), scene}, 2, "the output would replace the input"},
+        {{scene, path(folder.file("nowhere/out.wav"))},
+         1,
+         "the folder " + path(folder.file("nowhere")) + " does not exist"},
+        {{scene, path(folder.file("taken.wav"))},
+         1,
+         "cannot write " + path(folder.file("taken.wav")) + ": it is a folder"},
+        {{"--sofa", path(folder.file("notes.wav")), scene, out},
+         1,
+         "cannot use the SOFA file " + path(folder.file("notes.wav")) + ": cannot open the file"},
+        {{"--state", path(folder.file("lost.state")), scene, out}, 1, "cannot read the state file"},
+        {{"--state", path(folder.file("garbage.state")), scene, out}, 1, "is not a saved Orvella state"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = run(c.arguments);
+        const auto shown = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << shown;
+        EXPECT_EQ(outcome.err.rfind("orvella-render: ", 0), 0u) << shown << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << shown << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << shown;
+        EXPECT_EQ(folder.names(), before) << shown;
+    }
+}
+
+TEST(RenderCommandLine, UnwritableFolderIsRefusedWithoutLeavingAnything)
+{
+    ScratchFolder folder;
+    const auto in = folder.file("scene.wav");
+    writeAudio(in, makeNoise(4, 2400, 26), 48000.0);
+    const auto locked = unwritableFolder(folder);
+    if (!locked)
+        GTEST_SKIP() << "every folder is writable here";
+
+    const auto target = locked->getChildFile("out.wav");
+    const auto before = locked->findChildFiles(juce::File::findFilesAndDirectories, false, "*").size();
+    const auto outcome = run({path(in), path(target)});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("orvella-render: cannot write " + path(target)), std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(target.exists());
+    EXPECT_EQ(locked->findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), before);
+}
+
+TEST(RenderCommandLine, WriteFailurePartWayThroughRemovesTheTemporaryFile)
+{
+    // A file-size limit stops the writes part-way, as a full disk would.
+    ScratchFolder folder;
+    const auto in = folder.file("scene.wav");
+    writeAudio(in, makeNoise(4, 48000, 27), 48000.0);
+    const auto before = folder.names();
+
+    const auto outcome = runWithFileSizeLimit(64, {path(in), path(folder.file("out.wav"))});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("orvella-render: writing the output failed"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(folder.names(), before);
+}
+
+TEST(RenderCommandLine, SigintAndSigtermStopTheRenderAndRemoveTheTemporaryFile)
+{
+    ScratchFolder folder;
+    const auto in = folder.file("long.wav");
+    // Long enough, in tiny blocks, that the render is still running when the signal comes.
+    writeAudio(in, makeNoise(4, 20 * 16000, 28), 16000.0, 16);
+    const auto before = folder.names();
+
+    for (const int signal : {SIGINT, SIGTERM})
+    {
+        Child child({program, "--block", "1", path(in), path(folder.file("out.wav"))});
+        // The temporary file appears once the render has begun writing.
+        while (folder.names().size() == before.size() && child.running())
+            usleep(1000);
+        ASSERT_TRUE(child.running()) << child.err();
+        kill(child.id(), signal);
+        EXPECT_EQ(child.wait(), 128 + signal);
+        EXPECT_NE(child.err().find("orvella-render: interrupted; nothing was written"), std::string::npos)
+            << child.err();
+        EXPECT_EQ(folder.names(), before);
+    }
+}
+
+TEST(RenderCommandLine, HelpGoesToStdoutAndSucceeds)
+{
+    const auto outcome = run({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.out.find("Usage: orvella-render [options] INPUT OUTPUT"), std::string::npos);
+    EXPECT_EQ(outcome.err, "");
+}

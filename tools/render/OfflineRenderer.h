@@ -1,0 +1,56 @@
+#pragma once
+
+#include "LumarindAudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <functional>
+
+// Plays a B-format file through the processor as a host would play it, block by block with
+// the plug-in's configuration (4 inputs, 2 outputs, prepared at the file's rate), and writes
+// what comes out with the processor's latency removed.
+//
+// Before the file, the processor runs on silence until every glide of its settings and the
+// switch to the filters for the file's rate are over, as they are in a host by the time
+// playback starts. Silence leaves no trace in the convolution, so the file then meets a
+// processor in its steady state: the output depends only on the file and the settings.
+class OfflineRenderer
+{
+  public:
+    struct Result
+    {
+        juce::int64 inputSamples = 0;
+        juce::int64 samplesWritten = 0;
+        // Largest magnitude written per ear, before any conversion to integer samples.
+        std::array<float, 2> peak{};
+        bool cancelled = false;
+        // Empty unless reading or writing failed.
+        juce::String error;
+    };
+
+    // Told the output samples written so far and in all after every block; returning false
+    // stops the render between two blocks.
+    using Progress = std::function<bool(juce::int64 written, juce::int64 total)>;
+
+    OfflineRenderer(LumarindAudioProcessor& processor, int blockSize, bool sameLength);
+
+    // Silence the processor runs on before the file: whole blocks, at least long enough for
+    // the slowest glide (a change of channel order, about 2800 samples) to settle.
+    static int settlingSamples(int blockSize);
+
+    // Samples the active filters keep ringing after the input ends.
+    int tailSamples() const;
+
+    Result render(juce::AudioFormatReader& input, juce::AudioFormatWriter& output, const Progress& progress);
+
+  private:
+    void prepare(double sampleRate);
+    bool readBlock(juce::AudioFormatReader& input, juce::int64 position);
+
+    LumarindAudioProcessor& processor;
+    const int blockSize;
+    const bool sameLength;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+};

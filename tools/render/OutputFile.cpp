@@ -1,0 +1,111 @@
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// libFLAC's own default compression level.
+constexpr int flacQualityIndex = 5;
+
+juce::File temporarySibling(const juce::File& target)
+{
+    const auto stem = "." + target.getFileName() + ".partial-";
+    juce::Random random;
+    for (;;)
+    {
+        const auto candidate = target.getSiblingFile(stem + juce::String::toHexString(random.nextInt()));
+        if (!candidate.exists())
+            return candidate;
+    }
+}
+
+juce::String whyNotWritable(const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    if (!folder.isDirectory())
+        return "the folder " + folder.getFullPathName() + " does not exist";
+    if (target.isDirectory())
+        return "it is a folder";
+    if (!folder.hasWriteAccess())
+        return "the folder " + folder.getFullPathName() + " is not writable";
+    return {};
+}
+} // namespace
+
+OutputFile::OutputFile(const juce::File& targetFile, const juce::File& temporaryFile, int bits)
+    : target(targetFile), temporary(temporaryFile), bitsPerSample(bits)
+{
+    formats.registerBasicFormats();
+    format = formats.findFormatForFileExtension(target.getFileExtension());
+}
+
+OutputFile::~OutputFile()
+{
+    audioWriter.reset();
+    if (!committed)
+        temporary.deleteFile();
+}
+
+std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target,
+                                               RenderOptions::SampleFormat sampleFormat, double sampleRate,
+                                               juce::String& error)
+{
+    const auto fail = [&](const juce::String& reason)
+    {
+        error = "cannot write " + target.getFullPathName() + ": " + reason;
+        return nullptr;
+    };
+
+    if (auto reason = whyNotWritable(target); reason.isNotEmpty())
+        return fail(reason);
+
+    const int bits = sampleFormat == RenderOptions::SampleFormat::float32 ? 32 : 24;
+    std::unique_ptr<OutputFile> file(new OutputFile(target, temporarySibling(target), bits));
+    if (file->format == nullptr)
+        return fail("no audio format for the extension \"" + target.getFileExtension() + "\"");
+
+    auto stream = std::make_unique<juce::FileOutputStream>(file->temporary);
+    if (!stream->openedOk())
+        return fail(stream->getStatus().getErrorMessage());
+
+    const int quality = file->format->getFormatName().containsIgnoreCase("flac") ? flacQualityIndex : 0;
+    file->audioWriter.reset(file->format->createWriterFor(stream.get(), sampleRate, 2, bits, {}, quality));
+    if (file->audioWriter == nullptr)
+        return fail(file->format->getFormatName() + " cannot hold " + juce::String(bits) + "-bit stereo at " +
+                    juce::String(sampleRate) + " Hz");
+    stream.release();
+    return file;
+}
+
+juce::String OutputFile::describeFormat() const
+{
+    const auto container = format->getFormatName().upToFirstOccurrenceOf(" ", false, false);
+    return container + ", " + (bitsPerSample == 32 ? "32-bit float" : "24-bit");
+}
+
+juce::String OutputFile::commit(juce::int64 expectedSamples)
+{
+    // The writers finish their headers (and FLAC its last frames) when destroyed.
+    audioWriter.reset();
+    if (auto error = checkReadsBack(expectedSamples); error.isNotEmpty())
+        return error;
+
+    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return "cannot rename " + temporary.getFullPathName() + " to " + target.getFullPathName() + ": " +
+               juce::String(std::strerror(errno));
+    committed = true;
+    return {};
+}
+
+juce::String OutputFile::checkReadsBack(juce::int64 expectedSamples)
+{
+    // A full disk or a failing device may only show when the last bytes are flushed, after
+    // the writer can report it; reading the header back catches that.
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format->createReaderFor(new juce::FileInputStream(temporary), true));
+    if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples != expectedSamples)
+        return "cannot write " + target.getFullPathName() + ": the written file is incomplete (disk full?)";
+    return {};
+}

@@ -1,0 +1,143 @@
+#include "ProcessorSetup.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+// The normalised values behind the editor's dials: angles span -180..180 degrees, width
+// 0..100 percent and gain -90..+10 dB over the parameter range 0..1.
+float angleParameter(double degrees)
+{
+    return static_cast<float>(degrees / 360.0 + 0.5);
+}
+
+float widthParameter(double percent)
+{
+    return static_cast<float>(percent / 100.0);
+}
+
+float gainParameter(double decibels)
+{
+    return static_cast<float>((decibels + 90.0) / 100.0);
+}
+
+void setParameter(LumarindAudioProcessor& processor, int index, float value)
+{
+    processor.getParameters()[index]->setValueNotifyingHost(value);
+}
+
+bool holdsPluginSettings(const juce::XmlElement& xml)
+{
+    for (const char* name : {"Width", "RotX", "RotY", "RotZ", "Gain", "idxBassBoost", "SofaPresetName",
+                             "idxHrirType", "idxInputConfig", "idxGUI", "idxDefaultFilterType"})
+        for (const auto* child : xml.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase(name))
+                return true;
+    return false;
+}
+} // namespace
+
+juce::String ProcessorSetup::apply(const RenderOptions& options, LumarindAudioProcessor& processor)
+{
+    if (options.statePath)
+        if (auto error = applyState(juce::File::getCurrentWorkingDirectory().getChildFile(*options.statePath),
+                                    processor);
+            error.isNotEmpty())
+            return error;
+
+    applyParameters(options, processor);
+    return applyFilters(options, processor);
+}
+
+juce::String ProcessorSetup::applyState(const juce::File& file, LumarindAudioProcessor& processor)
+{
+    const auto name = file.getFullPathName();
+    if (!file.existsAsFile())
+        return "cannot read the state file " + name + ": " +
+               (file.isDirectory() ? "it is a folder" : "no such file");
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data))
+        return "cannot read the state file " + name + ": permission denied or read error";
+
+    // The processor ignores data it cannot use without a word; here that would render with
+    // settings the user did not ask for.
+    const auto size = static_cast<int>(std::min<size_t>(data.getSize(), std::numeric_limits<int>::max()));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), size);
+    if (xml == nullptr || !holdsPluginSettings(*xml))
+        return "the state file " + name + " is not a saved Orvella state";
+
+    processor.setStateInformation(data.getData(), size);
+    return {};
+}
+
+void ProcessorSetup::applyParameters(const RenderOptions& options, LumarindAudioProcessor& processor)
+{
+    using Index = LumarindAudioProcessor::ParameterIndex;
+    if (options.yawDegrees)
+        setParameter(processor, Index::yawIndex, angleParameter(*options.yawDegrees));
+    if (options.pitchDegrees)
+        setParameter(processor, Index::pitchIndex, angleParameter(*options.pitchDegrees));
+    if (options.rollDegrees)
+        setParameter(processor, Index::rollIndex, angleParameter(*options.rollDegrees));
+    if (options.widthPercent)
+        setParameter(processor, Index::widthIndex, widthParameter(*options.widthPercent));
+    if (options.gainDecibels)
+        setParameter(processor, Index::gainIndex, gainParameter(*options.gainDecibels));
+    if (options.bassBoostStep)
+        processor.setBassBoost(*options.bassBoostStep);
+    if (options.inputFormat)
+        processor.setInputConfig(*options.inputFormat == RenderOptions::InputFormat::ambix ? 1 : 0);
+}
+
+juce::String ProcessorSetup::applyFilters(const RenderOptions& options, LumarindAudioProcessor& processor)
+{
+    if (options.sofaPath)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(
+            juce::String::fromUTF8(options.sofaPath->c_str()));
+        if (processor.loadSofaFile(file.getFullPathName()) != 0)
+            return "cannot use the SOFA file " + file.getFullPathName() + ": " + processor.getSofaLoadError();
+        // As the options panel's drop zone does after a load.
+        processor.idxHrirType = 1;
+        processor.filtersNeedRebuild = true;
+        return {};
+    }
+    if (options.builtInHrtf)
+    {
+        processor.idxHrirType = 0;
+        processor.idxDefaultFilterType = *options.builtInHrtf == RenderOptions::BuiltInHrtf::kestrava ? 0 : 1;
+        processor.filtersNeedRebuild = true;
+        return {};
+    }
+    // The plug-in would quietly fall back to its built-in filters; a render that was meant
+    // for the listener's own HRTF must not.
+    if (processor.idxHrirType == 1 && !processor.sofaLoaded)
+    {
+        const auto path = processor.getSofaPresetName();
+        if (path.isEmpty())
+            return "the state selects a SOFA file but names none";
+        return "the state selects the SOFA file " + path +
+               ", which cannot be used: " + processor.getSofaLoadError();
+    }
+    return {};
+}
+
+juce::String ProcessorSetup::describeFilters(LumarindAudioProcessor& processor)
+{
+    if (processor.idxHrirType == 1 && processor.sofaLoaded)
+    {
+        const auto& filters = *processor.engine.sofaFilters;
+        return "SOFA " + processor.getSofaPresetName() + ", " + juce::String(filters.setAsRead().irLength) +
+               " taps at " + juce::String(filters.setAsRead().sampleRate) + " Hz";
+    }
+    switch (processor.idxDefaultFilterType.get())
+    {
+        case 0:
+            return "built-in Kestrava";
+        case 1:
+            return "built-in Youtube 360";
+        default:
+            return "built-in type " + juce::String(processor.idxDefaultFilterType.get());
+    }
+}

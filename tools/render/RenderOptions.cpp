@@ -1,0 +1,357 @@
+#include "RenderOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+namespace
+{
+using Options = RenderOptions;
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string formatNumber(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// A plain decimal number, all of the text: no trailing letters, no "inf" or "nan".
+std::optional<double> parseNumber(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
+        ++begin;
+    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '-' || *begin == '.'))
+        return std::nullopt;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInteger(const std::string& text)
+{
+    int value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Reads a number within [low, high] into target; returns the error text, empty when accepted.
+std::string takeNumber(std::optional<double>& target, const std::string& option, const std::string& value,
+                       double low, double high, const std::string& unit)
+{
+    const auto number = parseNumber(value);
+    if (!number)
+        return option + " takes a number of " + unit + ", not " + quoted(value);
+    if (*number < low || *number > high)
+        return option + " must be between " + formatNumber(low) + " and " + formatNumber(high) + " " + unit +
+               ", not " + value;
+    target = *number;
+    return {};
+}
+
+template<typename T>
+std::string takeChoice(std::optional<T>& target, const std::string& option, const std::string& value,
+                       const std::vector<std::pair<std::string, T>>& choices)
+{
+    const auto key = lowerCase(value);
+    for (const auto& [name, choice] : choices)
+    {
+        if (name == key)
+        {
+            target = choice;
+            return {};
+        }
+    }
+    std::string names;
+    for (size_t i = 0; i < choices.size(); ++i)
+        names += (i == 0 ? "" : (i + 1 == choices.size() ? " or " : ", ")) + choices[i].first;
+    return option + " takes " + names + ", not " + quoted(value);
+}
+
+struct OptionRule
+{
+    std::string name;
+    bool takesValue;
+    std::function<std::string(Options&, const std::string& option, const std::string& value)> apply;
+};
+
+const std::vector<OptionRule>& optionRules()
+{
+    static const std::vector<OptionRule> rules = {
+        {"--input-format", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             return takeChoice<Options::InputFormat>(
+                 o.inputFormat, n, v,
+                 {{"ambix", Options::InputFormat::ambix}, {"fuma", Options::InputFormat::fuma}});
+         }},
+        {"--yaw", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         { return takeNumber(o.yawDegrees, n, v, -180.0, 180.0, "degrees"); }},
+        {"--pitch", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         { return takeNumber(o.pitchDegrees, n, v, -180.0, 180.0, "degrees"); }},
+        {"--roll", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         { return takeNumber(o.rollDegrees, n, v, -180.0, 180.0, "degrees"); }},
+        {"--width", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         { return takeNumber(o.widthPercent, n, v, 0.0, 100.0, "percent"); }},
+        {"--gain", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         { return takeNumber(o.gainDecibels, n, v, -90.0, 10.0, "dB"); }},
+        {"--bass", true,
+         [](Options& o, const std::string& n, const std::string& v) {
+             return takeChoice<int>(o.bassBoostStep, n, v, {{"off", 0}, {"3", 1}, {"6", 2}, {"9", 3}});
+         }},
+        {"--hrtf", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             return takeChoice<Options::BuiltInHrtf>(o.builtInHrtf, n, v,
+                                                     {{"kestrava", Options::BuiltInHrtf::kestrava},
+                                                      {"youtube360", Options::BuiltInHrtf::youtube360}});
+         }},
+        {"--sofa", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             if (v.empty())
+                 return n + " needs a file name";
+             o.sofaPath = v;
+             return std::string();
+         }},
+        {"--state", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             if (v.empty())
+                 return n + " needs a file name";
+             o.statePath = v;
+             return std::string();
+         }},
+        {"--bits", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             std::optional<Options::SampleFormat> format;
+             auto error = takeChoice<Options::SampleFormat>(
+                 format, n, v,
+                 {{"24", Options::SampleFormat::int24}, {"32f", Options::SampleFormat::float32}});
+             if (format)
+                 o.sampleFormat = *format;
+             return error;
+         }},
+        {"--block", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             const auto size = parseInteger(v);
+             if (!size || *size < 1 || *size > Options::maxBlockSize)
+                 return n + " takes a whole number of samples from 1 to " +
+                        std::to_string(Options::maxBlockSize) + ", not " + quoted(v);
+             o.blockSize = *size;
+             return std::string();
+         }},
+        {"--same-length", false,
+         [](Options& o, const std::string&, const std::string&)
+         {
+             o.sameLength = true;
+             return std::string();
+         }},
+        {"--quiet", false,
+         [](Options& o, const std::string&, const std::string&)
+         {
+             o.quiet = true;
+             return std::string();
+         }},
+    };
+    return rules;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return lowerCase(path.substr(dot));
+}
+
+// The output's container comes from its name; the sample format must be one it can hold.
+std::string checkOutputName(const Options& options)
+{
+    const auto extension = extensionOf(options.outputPath);
+    const bool wav = extension == ".wav";
+    const bool aiff = extension == ".aif" || extension == ".aiff";
+    const bool flac = extension == ".flac";
+    if (!wav && !aiff && !flac)
+        return "the output name must end in .wav, .aif, .aiff or .flac to choose its format: " +
+               quoted(options.outputPath);
+    if (options.sampleFormat == Options::SampleFormat::float32 && !wav)
+        return std::string(flac ? "FLAC" : "AIFF") +
+               " holds integer samples only: use --bits 24, or a .wav output for 32-bit float";
+    return {};
+}
+
+std::string checkCombinations(const Options& options)
+{
+    if (options.builtInHrtf && options.sofaPath)
+        return "--hrtf and --sofa exclude each other: choose the built-in filters or a SOFA file";
+    if (options.inputPath.empty() || options.outputPath.empty())
+        return "an input and an output file are needed: orvella-render [options] INPUT OUTPUT (see --help)";
+    return checkOutputName(options);
+}
+
+// Finds the rule for an argument of the form --name or --name=value.
+const OptionRule* findRule(const std::string& argument, std::optional<std::string>& inlineValue)
+{
+    const auto equals = argument.find('=');
+    const auto name = argument.substr(0, equals);
+    if (equals != std::string::npos)
+        inlineValue = argument.substr(equals + 1);
+    for (const auto& rule : optionRules())
+        if (rule.name == name)
+            return &rule;
+    return nullptr;
+}
+} // namespace
+
+RenderOptions::ParseResult RenderOptions::parse(const std::vector<std::string>& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h")
+        {
+            RenderOptions help;
+            help.helpRequested = true;
+            return {help, {}};
+        }
+    }
+
+    RenderOptions options;
+    std::vector<std::string> files;
+    std::vector<std::string> seen;
+    bool onlyFilesFollow = false;
+
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        if (onlyFilesFollow || argument.size() < 2 || argument[0] != '-')
+        {
+            files.push_back(argument);
+            continue;
+        }
+        if (argument == "--")
+        {
+            onlyFilesFollow = true;
+            continue;
+        }
+
+        std::optional<std::string> value;
+        const auto* rule = findRule(argument, value);
+        if (rule == nullptr)
+            return {std::nullopt,
+                    "unknown option " + argument.substr(0, argument.find('=')) + " (see --help)"};
+        if (std::find(seen.begin(), seen.end(), rule->name) != seen.end())
+            return {std::nullopt, rule->name + " is given twice"};
+        seen.push_back(rule->name);
+
+        if (!rule->takesValue && value)
+            return {std::nullopt, rule->name + " takes no value"};
+        if (rule->takesValue && !value)
+        {
+            if (i + 1 == arguments.size())
+                return {std::nullopt, rule->name + " needs a value (see --help)"};
+            value = arguments[++i];
+        }
+        if (auto error = rule->apply(options, rule->name, value.value_or("")); !error.empty())
+            return {std::nullopt, error};
+    }
+
+    if (files.size() > 2)
+        return {std::nullopt, "too many file names: " + quoted(files[2]) + " (one input and one output)"};
+    if (files.size() > 0)
+        options.inputPath = files[0];
+    if (files.size() > 1)
+        options.outputPath = files[1];
+    if (auto error = checkCombinations(options); !error.empty())
+        return {std::nullopt, error};
+    return {options, {}};
+}
+
+std::string RenderOptions::usage()
+{
+    return R"(Usage: orvella-render [options] INPUT OUTPUT
+
+Renders a first-order B-format file (4 channels) to binaural stereo through the Orvella
+plug-in's own processor, so that the result is what the plug-in plays for the same input.
+
+  INPUT                  4-channel WAV, AIFF or FLAC file (W, Y, Z, X for ambiX;
+                         W, X, Y, Z for FuMa)
+  OUTPUT                 stereo file at the input's sample rate; its name chooses the
+                         format: .wav, .aif/.aiff or .flac. An existing file is replaced.
+
+Settings, in the plug-in's own units:
+  --input-format ambix|fuma   channel order and weighting of INPUT (default ambix)
+  --yaw DEGREES          head yaw, -180 to 180 (default 0)
+  --pitch DEGREES        head pitch, -180 to 180 (default 0)
+  --roll DEGREES         head roll, -180 to 180 (default 0)
+  --width PERCENT        sound-field width, 0 to 100 (default 100)
+  --gain DB              output gain, -90 to 10 (default 0)
+  --bass off|3|6|9       bass boost in dB (default off)
+  --hrtf kestrava|youtube360  built-in decoding filters (default kestrava)
+  --sofa FILE            decode with the HRTF set of a SOFA file (SimpleFreeFieldHRIR,
+                         brought to INPUT's sample rate) instead of the built-in
+                         filters; a file that cannot be used stops the render with
+                         the reason
+  --state FILE           take every setting from a saved plug-in state (the bytes the
+                         plug-in saves, e.g. the Standalone app's "Save current state").
+                         The state is applied first; every option given on the command
+                         line then overrides the state's value for that setting
+                         (--hrtf or --sofa replace the state's choice of filters). A
+                         state that selects a SOFA file which cannot be loaded stops the
+                         render, unless --hrtf or --sofa is given.
+
+Output:
+  --bits 24|32f          24-bit integer or 32-bit float samples (default 24); FLAC and
+                         AIFF hold 24-bit only. Use 32f for the plug-in's exact samples
+                         and for output above 0 dBFS.
+  --same-length          exactly as long as INPUT; by default the decoding filters'
+                         tail (512 samples for the built-in filters, the filter length
+                         for a SOFA set) follows the input's length
+  --block N              samples per processing block, 1 to 65536 (default 512), as a
+                         host would call the plug-in
+  --quiet                no progress bar and no summary (errors are still printed)
+  -h, --help             this text
+  --                     everything after it is a file name
+
+The plug-in's 512-sample latency is removed: output sample n belongs to input sample n.
+Before INPUT, the processor runs on silence until every glide of its settings has settled,
+as it does in a host before playback starts; the output thus starts at the settings given.
+
+The output is written to a hidden temporary file next to OUTPUT and renamed to OUTPUT
+only when complete; on an error, Ctrl-C or SIGTERM the temporary file is removed.
+A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
+terminal; a summary (duration, peak level per ear, time taken, speed) follows on stdout.
+
+Exit status: 0 done, 1 the render failed (input, SOFA, state or output problem),
+2 invalid command line, 130 interrupted by Ctrl-C (143 by SIGTERM).
+)";
+}

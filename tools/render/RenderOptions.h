@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the user asked orvella-render for, checked but not yet acted on: parsing reads no
+// file and touches no processor, so every command line can be judged on its own.
+//
+// Settings the user did not give stay empty; they then come from --state or, without it,
+// from the plug-in's defaults.
+struct RenderOptions
+{
+    enum class InputFormat
+    {
+        ambix,
+        fuma
+    };
+
+    enum class BuiltInHrtf
+    {
+        kestrava,
+        youtube360
+    };
+
+    enum class SampleFormat
+    {
+        int24,
+        float32
+    };
+
+    struct ParseResult;
+
+    static ParseResult parse(const std::vector<std::string>& arguments);
+    static std::string usage();
+
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int maxBlockSize = 65536;
+
+    std::string inputPath;
+    std::string outputPath;
+    std::optional<InputFormat> inputFormat;
+    std::optional<double> yawDegrees;
+    std::optional<double> pitchDegrees;
+    std::optional<double> rollDegrees;
+    std::optional<double> widthPercent;
+    std::optional<double> gainDecibels;
+    // The bass-boost step as the plug-in's list holds it: 0 off, 1 +3 dB, 2 +6 dB, 3 +9 dB.
+    std::optional<int> bassBoostStep;
+    std::optional<BuiltInHrtf> builtInHrtf;
+    std::optional<std::string> sofaPath;
+    std::optional<std::string> statePath;
+    SampleFormat sampleFormat = SampleFormat::int24;
+    int blockSize = defaultBlockSize;
+    bool sameLength = false;
+    bool quiet = false;
+    bool helpRequested = false;
+};
+
+struct RenderOptions::ParseResult
+{
+    // Set when the command line is valid; error then stays empty.
+    std::optional<RenderOptions> options;
+    std::string error;
+};

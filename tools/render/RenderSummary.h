@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The lines printed after a successful render: what was written, how long it is, how loud
+// each ear peaks and how fast the render ran compared with real time.
+struct RenderSummary
+{
+    std::string outputPath;
+    std::string formatDescription;
+    std::string filterDescription;
+    double sampleRate = 0.0;
+    std::int64_t inputSamples = 0;
+    std::int64_t samplesWritten = 0;
+    std::array<float, 2> peak{};
+    bool integerOutput = true;
+    double secondsTaken = 0.0;
+
+    std::string text() const;
+};
