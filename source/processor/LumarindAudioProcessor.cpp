@@ -686,11 +686,17 @@ std::unique_ptr<juce::XmlElement> LumarindAudioProcessor::readStateEnvelope(cons
     if (storedLength <= 0)
         return nullptr;
 
+    // JUCE decodes a malformed UTF-8 sequence by reading on past the end of the text, so a
+    // state that is not valid UTF-8 is refused before it is decoded.
+    const auto* bytes = static_cast<const char*>(data) + 8;
+    const int length = std::min(sizeInBytes - 8, storedLength);
+    if (!juce::CharPointer_UTF8::isValidString(bytes, length))
+        return nullptr;
+
     // JUCE's parser is lenient: a document cut off inside a closing tag still parses. A
     // state that did not arrive whole is refused as a whole, so it must end where its root
     // element ends.
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(data) + 8,
-                                             std::min(sizeInBytes - 8, storedLength));
+    const auto text = juce::String::fromUTF8(bytes, length);
     juce::XmlDocument document(text);
     auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty())

@@ -159,7 +159,10 @@ TEST(ProcessorState, BrokenBlocksChangeNothing)
     auto zeroLength = good;
     std::memset(static_cast<char*>(zeroLength.getData()) + 4, 0, 4);
     std::vector<juce::MemoryBlock> blocks = {wrongMagic, zeroLength, envelope("this is not < xml"),
-                                             envelope("<Root><Width>0.1</Width>")};
+                                             envelope("<Root><Width>0.1</Width>"),
+                                             // Malformed UTF-8: a lead byte whose sequence runs off the end.
+                                             envelope("<Root><Width>0.1</Width>\xff\xff</Root>"),
+                                             envelope("<Root><Width>0.1</Width></Root>\xf0")};
     // Every cut of the document before its end, including cuts inside a closing tag, which
     // JUCE's lenient parser would otherwise accept.
     for (size_t size = 8; size < good.getSize() - 1; ++size)
