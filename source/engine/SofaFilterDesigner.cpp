@@ -72,21 +72,20 @@ void SofaFilterDesigner::designDecode(const SofaHrirSet& set)
     accumulateFetched(2.0f);
     storeAccumulators(3);
 
-    clearAccumulators();
-    fetch(set, 0, 0);
-    accumulateFetched(2.0f);
-    fetch(set, 180, 0);
-    accumulateFetched(-2.0f);
-    scaleAccumulators(0.5);
-    storeAccumulators(1);
+    storeDifference(set, 0, 180, 1);
+    storeDifference(set, 90, 270, 2);
+}
 
+// X and Y: h(az, 0) - h(opposite, 0), accumulated as 2h - 2h and halved.
+void SofaFilterDesigner::storeDifference(const SofaHrirSet& set, int azimuth, int opposite, int channel)
+{
     clearAccumulators();
-    fetch(set, 90, 0);
+    fetch(set, azimuth, 0);
     accumulateFetched(2.0f);
-    fetch(set, 270, 0);
+    fetch(set, opposite, 0);
     accumulateFetched(-2.0f);
     scaleAccumulators(0.5);
-    storeAccumulators(2);
+    storeAccumulators(channel);
 }
 
 void SofaFilterDesigner::fetch(const SofaHrirSet& set, int az, int el)

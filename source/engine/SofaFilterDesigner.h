@@ -44,6 +44,7 @@ class SofaFilterDesigner
   private:
     void designDirect(const SofaHrirSet& set);
     void designDecode(const SofaHrirSet& set);
+    void storeDifference(const SofaHrirSet& set, int azimuth, int opposite, int channel);
     void fetch(const SofaHrirSet& set, int az, int el);
     void clearAccumulators();
     void accumulateFetched(float factor);
