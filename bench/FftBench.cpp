@@ -1,7 +1,9 @@
 // The engine's FFT pair as it runs (Fft/RealFft/...), and the choice behind its plans: the same
-// 1024-point transforms executed from FFTW plans made with each planner flag
-// (Fft/execute/<flag>), and what making such plans costs once per process, with the
-// process's accumulated plans forgotten first (Fft/plan/<flag>; patient plans take seconds).
+// 1024-point transforms executed from FFTW plans estimated without and with the engine's
+// recorded plans, and measured (Fft/execute/<how>), and what making such plans costs once per
+// process, with the process's accumulated plans forgotten first (Fft/plan/<flag>). Each case
+// leaves the recorded plans in place for whatever runs next.
+#include "FftWisdom.h"
 #include "RealFft.h"
 
 #include <benchmark/benchmark.h>
@@ -55,10 +57,27 @@ void BM_RealFftInverse(benchmark::State& state)
     }
 }
 
+enum class Plans
+{
+    estimated,
+    recorded,
+    measured
+};
+
+void restoreRecordedPlans()
+{
+    fftwf_forget_wisdom();
+    fftwf_import_wisdom_from_string(FftWisdom::text);
+}
+
 // A forward and an inverse transform per iteration, as the engine's frames need them.
-void BM_FftwExecute(benchmark::State& state, unsigned flags)
+void BM_FftwExecute(benchmark::State& state, Plans plans)
 {
     auto buffers = std::make_unique<Buffers>();
+    fftwf_forget_wisdom();
+    if (plans == Plans::recorded)
+        fftwf_import_wisdom_from_string(FftWisdom::text);
+    const unsigned flags = plans == Plans::measured ? FFTW_MEASURE : FFTW_ESTIMATE;
     fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, buffers->time, buffers->bins, flags);
     fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, buffers->bins, buffers->time, flags);
     fillNoise(buffers->time);
@@ -72,6 +91,7 @@ void BM_FftwExecute(benchmark::State& state, unsigned flags)
     }
     fftwf_destroy_plan(forward);
     fftwf_destroy_plan(inverse);
+    restoreRecordedPlans();
 }
 
 void BM_FftwPlan(benchmark::State& state, unsigned flags)
@@ -85,15 +105,16 @@ void BM_FftwPlan(benchmark::State& state, unsigned flags)
         fftwf_destroy_plan(forward);
         fftwf_destroy_plan(inverse);
     }
+    restoreRecordedPlans();
 }
 } // namespace
 
 BENCHMARK(BM_RealFftForward)->Name("Fft/RealFft/forward");
 BENCHMARK(BM_RealFftInverse)->Name("Fft/RealFft/inverse");
-BENCHMARK_CAPTURE(BM_FftwExecute, estimate, FFTW_ESTIMATE)->Name("Fft/execute/estimate");
-BENCHMARK_CAPTURE(BM_FftwExecute, measure, FFTW_MEASURE)->Name("Fft/execute/measure");
-BENCHMARK_CAPTURE(BM_FftwExecute, patient, FFTW_PATIENT)->Name("Fft/execute/patient");
-// Planning is timed once per flag: a patient plan takes seconds.
+BENCHMARK_CAPTURE(BM_FftwExecute, estimated, Plans::estimated)->Name("Fft/execute/estimated");
+BENCHMARK_CAPTURE(BM_FftwExecute, recorded, Plans::recorded)->Name("Fft/execute/recorded");
+BENCHMARK_CAPTURE(BM_FftwExecute, measured, Plans::measured)->Name("Fft/execute/measured");
+// Planning is timed without repetitions: a measured plan takes about half a second.
 BENCHMARK_CAPTURE(BM_FftwPlan, estimate, FFTW_ESTIMATE)
     ->Name("Fft/plan/estimate")
     ->Unit(benchmark::kMillisecond)

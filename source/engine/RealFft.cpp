@@ -1,5 +1,8 @@
 #include "RealFft.h"
 
+#include "FftWisdom.h"
+#include "SpectrumKernels.h"
+
 #include <algorithm>
 #include <new>
 
@@ -8,21 +11,24 @@ namespace
 // FFTW's planner keeps process-wide state and is not thread-safe by itself: several plug-in
 // instances may be created at once on different threads, and other code in the host process
 // may plan with the same library. Its own lock serialises every planner call of the process,
-// ours and theirs, once it is switched on, before our first plan.
-void serialisePlanning()
+// ours and theirs, once it is switched on, before our first plan. Our recorded plans are
+// imported at the same moment.
+void preparePlanner()
 {
-    static const bool switchedOn = []
+    static const bool prepared = []
     {
         fftwf_make_planner_thread_safe();
+        fftwf_import_wisdom_from_string(FftWisdom::text);
         return true;
     }();
-    (void) switchedOn;
+    (void) prepared;
 }
 
-// Estimated plans take a few milliseconds once per process and are the same in every run, so a
-// file renders to the same bits each time. Measured plans take about a third of a second per
-// process, may differ from run to run, and executed no faster at this size
-// (Fft/execute and Fft/plan in bench/FftBench.cpp).
+// Estimating takes a few milliseconds once per process, measuring about half a second, and
+// measured plans may differ from run to run. Estimating picks the recorded plans wherever they
+// apply (they run about a fifth faster than estimated ones here), so every run of a machine
+// uses the same plans and renders a file to the same bits (Fft/execute and Fft/plan in
+// bench/FftBench.cpp).
 constexpr unsigned planFlags = FFTW_ESTIMATE;
 
 bool sharesPlanAlignment(const float* p, const float* planned)
@@ -33,7 +39,7 @@ bool sharesPlanAlignment(const float* p, const float* planned)
 
 RealFft::RealFft()
 {
-    serialisePlanning();
+    preparePlanner();
     forwardPlan = fftwf_plan_dft_r2c_1d(Spectrum::fftSize, timeBuffer, bins, planFlags);
     inversePlan = fftwf_plan_dft_c2r_1d(Spectrum::fftSize, bins, timeBuffer, planFlags);
     if (forwardPlan == nullptr || inversePlan == nullptr)
@@ -60,21 +66,13 @@ void RealFft::forward(const float* frame, Spectrum& spectrum)
         input = timeBuffer;
     }
     fftwf_execute_dft_r2c(forwardPlan, input, bins);
-    for (int i = 0; i < Spectrum::numBins; ++i)
-    {
-        spectrum.re[i] = bins[i][0];
-        spectrum.im[i] = bins[i][1];
-    }
+    SpectrumKernels::fromInterleaved(&bins[0][0], spectrum);
 }
 
-void RealFft::inverse(const Spectrum& spectrum, float* frame)
+void RealFft::inverse(const Spectrum& spectrum, float* frame, float scale)
 {
     // The inverse transform overwrites its input, which is why the bins are a copy.
-    for (int i = 0; i < Spectrum::numBins; ++i)
-    {
-        bins[i][0] = spectrum.re[i];
-        bins[i][1] = spectrum.im[i];
-    }
+    SpectrumKernels::toInterleaved(spectrum, scale, &bins[0][0]);
     if (sharesPlanAlignment(frame, timeBuffer))
     {
         fftwf_execute_dft_c2r(inversePlan, bins, frame);

@@ -21,9 +21,10 @@ class RealFft
     // 1024 samples in, 513 bins out.
     void forward(const float* frame, Spectrum& spectrum);
 
-    // 513 bins in, 1024 samples out, 1024 times the original scale. The imaginary parts of
-    // the first and last bin are taken as zero.
-    void inverse(const Spectrum& spectrum, float* frame);
+    // 513 bins in, 1024 samples out, 1024 times the original scale, times `scale`. The
+    // imaginary parts of the first and last bin are taken as zero. The bins are scaled on their
+    // way in; a power of two as scale gives exactly the samples scaled afterwards.
+    void inverse(const Spectrum& spectrum, float* frame, float scale = 1.0f);
 
   private:
     // The plans run on these buffers, and on the caller's own frames wherever those share the

@@ -83,6 +83,20 @@ TEST(RealFft, InverseIgnoresTheImaginaryPartsOfTheFirstAndLastBin)
     EXPECT_EQ(actual, expected);
 }
 
+// The engine scales its output by 1/1024 on the bins; a power of two must give exactly the
+// samples scaled after the transform.
+TEST(RealFft, InverseScaledByAPowerOfTwoEqualsTheScaledSamples)
+{
+    RealFft fft;
+    auto spectrum = std::make_unique<Spectrum>();
+    fft.forward(randomFrame(8).data(), *spectrum);
+    std::vector<float> unscaled(n), scaled(n);
+    fft.inverse(*spectrum, unscaled.data());
+    fft.inverse(*spectrum, scaled.data(), 1.0f / 1024.0f);
+    for (int t = 0; t < n; ++t)
+        ASSERT_EQ(scaled[static_cast<size_t>(t)], unscaled[static_cast<size_t>(t)] / 1024.0f) << t;
+}
+
 // Frames inside the caller's buffers start wherever the caller keeps them; every address must
 // give the same bits as an aligned frame.
 TEST(RealFft, FramesAtAnyAddressGiveTheSameResult)
