@@ -25,8 +25,8 @@ AltLookAndFeel::AltLookAndFeel()
 juce::Typeface::Ptr AltLookAndFeel::getTypefaceForFont(const juce::Font& font)
 {
     if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
-        return juce::Typeface::createSystemTypefaceFor(BinaryData::RobotoRegular_ttf,
-                                                       static_cast<size_t>(BinaryData::RobotoRegular_ttfSize));
+        return juce::Typeface::createSystemTypefaceFor(
+            BinaryData::RobotoRegular_ttf, static_cast<size_t>(BinaryData::RobotoRegular_ttfSize));
     return juce::LookAndFeel::getTypefaceForFont(font);
 }
 
@@ -136,8 +136,8 @@ void AltLookAndFeel::drawFilmstripRegion(juce::Graphics& g, const char* pngData,
                                          juce::Rectangle<int> destination, juce::Rectangle<int> source)
 {
     const auto strip = juce::ImageCache::getFromMemory(pngData, pngSize);
-    g.drawImage(strip, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
-                source.getX(), source.getY(), source.getWidth(), source.getHeight());
+    g.drawImage(strip, destination.getX(), destination.getY(), destination.getWidth(),
+                destination.getHeight(), source.getX(), source.getY(), source.getWidth(), source.getHeight());
 }
 
 float AltLookAndFeel::clampedPosition(float position)

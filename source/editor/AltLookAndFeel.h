@@ -45,7 +45,8 @@ class AltLookAndFeel : public juce::LookAndFeel_V3
     static float frameIndex(float position, float lastFrame);
 
   private:
-    static void drawButtonShape(juce::Graphics& g, const juce::Path& outline, juce::Colour base, float height);
+    static void drawButtonShape(juce::Graphics& g, const juce::Path& outline, juce::Colour base,
+                                float height);
     static juce::Path buttonOutline(const juce::Button& button, float width, float height);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AltLookAndFeel)

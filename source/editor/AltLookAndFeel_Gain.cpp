@@ -4,8 +4,8 @@
 
 // The frame is stretched across the slider area's width, so a layout with another width
 // widens the knob rather than cutting it.
-void AltLookAndFeel_Gain::drawRotarySlider(juce::Graphics& g, int, int, int width, int, float sliderPos, float,
-                                           float, juce::Slider&)
+void AltLookAndFeel_Gain::drawRotarySlider(juce::Graphics& g, int, int, int width, int, float sliderPos,
+                                           float, float, juce::Slider&)
 {
     const float k = frameIndex(sliderPos, 126.0f);
     const int sourceY = static_cast<int>(k * frameSize);

@@ -5,8 +5,8 @@
 // Frame k of the strip shows the dot at 2k degrees clockwise from the top, so the position is
 // turned by half a turn first: the middle of the range becomes the last frame (358 degrees,
 // just left of the top) and anything above the middle starts again from frame 0.
-void AltLookAndFeel_YawPitchRoll::drawRotarySlider(juce::Graphics& g, int, int, int, int, float sliderPos, float,
-                                                   float, juce::Slider&)
+void AltLookAndFeel_YawPitchRoll::drawRotarySlider(juce::Graphics& g, int, int, int, int, float sliderPos,
+                                                   float, float, juce::Slider&)
 {
     const double position = static_cast<double>(clampedPosition(sliderPos));
     const double turned = position <= 0.5 ? position + 0.5 : position - 0.5;

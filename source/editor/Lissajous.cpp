@@ -33,20 +33,20 @@ void Lissajous::paint(juce::Graphics& g)
     auto figure = buildFigure(cx, cy);
 
     g.setColour(gold.withAlpha(0.75f));
-    g.strokePath(figure, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(figure,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     fillFigure(g, figure, cx, cy);
 }
 
-void Lissajous::resized()
-{
-}
+void Lissajous::resized() {}
 
 // The audio thread may be writing the next block meanwhile; a figure mixing two blocks lasts
 // one frame. Points that are not finite are left out, and the figure starts at the first
 // point that is: a line from nowhere (JUCE starts a path at the origin) would cross the face.
 juce::Path Lissajous::buildFigure(float cx, float cy) const
 {
-    const int count = std::clamp(numPoints, 0, static_cast<int>(std::min(leftSource.size(), rightSource.size())));
+    const int count =
+        std::clamp(numPoints, 0, static_cast<int>(std::min(leftSource.size(), rightSource.size())));
     juce::Path figure;
     bool started = false;
     for (int k = 0; k < count; ++k)

@@ -28,9 +28,7 @@ void VuMeter::paint(juce::Graphics& g)
         g.drawImage(meterImage, 0, destY, getWidth(), destH, 0, srcY, meterImage.getWidth(), srcH);
 }
 
-void VuMeter::resized()
-{
-}
+void VuMeter::resized() {}
 
 // A level outside 0..1 (a NaN from a broken input block) would turn into rows outside the
 // picture; it is shown as an empty or a full bar instead.

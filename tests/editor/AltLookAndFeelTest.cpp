@@ -14,8 +14,8 @@ constexpr int buttonHeight = 30;
 const int allEdges = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight |
                      juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom;
 
-juce::Image drawButton(juce::LookAndFeel& lookAndFeel, juce::TextButton& button, juce::Colour colour, bool over,
-                       bool down)
+juce::Image drawButton(juce::LookAndFeel& lookAndFeel, juce::TextButton& button, juce::Colour colour,
+                       bool over, bool down)
 {
     auto image = blankImage(button.getWidth(), button.getHeight());
     juce::Graphics g(image);
@@ -125,7 +125,8 @@ TEST_P(ButtonFrame, SurroundsTheWholeButton)
     const auto& c = GetParam();
     AltLookAndFeel base;
     AltLookAndFeel_transparentButton transparent;
-    juce::LookAndFeel& lookAndFeel = c.transparentVariant ? static_cast<juce::LookAndFeel&>(transparent) : base;
+    juce::LookAndFeel& lookAndFeel =
+        c.transparentVariant ? static_cast<juce::LookAndFeel&>(transparent) : base;
     ButtonFixture fixture(allEdges, true, c.toggled);
     fixture.button.setLookAndFeel(&lookAndFeel);
     fixture.button.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a6f97));
@@ -167,12 +168,15 @@ void PrintTo(const CornerCase& c, std::ostream* os)
 
 const CornerCase cornerCases[] = {
     {"none", 0, {true, true, true, true}},
-    {"left and top", juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnTop, {false, false, false, true}},
+    {"left and top",
+     juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnTop,
+     {false, false, false, true}},
     {"left", juce::Button::ConnectedOnLeft, {false, true, false, true}},
     {"right", juce::Button::ConnectedOnRight, {true, false, true, false}},
     {"top", juce::Button::ConnectedOnTop, {false, false, true, true}},
     {"bottom", juce::Button::ConnectedOnBottom, {true, true, false, false}},
-    {"right and bottom", juce::Button::ConnectedOnRight | juce::Button::ConnectedOnBottom,
+    {"right and bottom",
+     juce::Button::ConnectedOnRight | juce::Button::ConnectedOnBottom,
      {true, false, false, false}},
     {"all four", allEdges, {false, false, false, false}},
 };
@@ -223,7 +227,8 @@ TEST(ComboBoxDrawing, BlackBoxWithOutlineAndArrowsThatStayStrongWhenDisabled)
         int outline = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 150; ++x)
-                if ((x == 0 || y == 0 || x == 149 || y == 23) && image.getPixelAt(x, y).getARGB() == 0xfff5f5f5u)
+                if ((x == 0 || y == 0 || x == 149 || y == 23) &&
+                    image.getPixelAt(x, y).getARGB() == 0xfff5f5f5u)
                     ++outline;
         EXPECT_EQ(outline, 2 * 150 + 2 * 22);
         EXPECT_EQ(image.getPixelAt(60, 12).getARGB(), 0xff000000u) << "background";
@@ -253,7 +258,8 @@ void PrintTo(const TypefaceCase& c, std::ostream* os)
 const TypefaceCase typefaceCases[] = {
     {"default sans serif", juce::Font(14.0f), "Roboto"},
     {"sans serif placeholder by name", juce::Font("<Sans-Serif>", 11.0f, juce::Font::plain), "Roboto"},
-    {"bold sans serif still the embedded regular", juce::Font("<Sans-Serif>", 20.0f, juce::Font::bold), "Roboto"},
+    {"bold sans serif still the embedded regular", juce::Font("<Sans-Serif>", 20.0f, juce::Font::bold),
+     "Roboto"},
     {"named typeface", juce::Font("DejaVu Serif", 14.0f, juce::Font::plain), "DejaVu Serif"},
     {"serif placeholder", juce::Font("<Serif>", 14.0f, juce::Font::plain), ""},
     {"monospaced placeholder", juce::Font("<Monospaced>", 14.0f, juce::Font::plain), ""},
@@ -271,9 +277,8 @@ TEST_P(TypefaceRule, OnlyTheDefaultSansSerifBecomesRoboto)
     juce::LookAndFeel_V3 framework;
     const auto chosen = lookAndFeel.getTypefaceForFont(c.font);
     ASSERT_NE(chosen, nullptr);
-    const auto expected = juce::String(c.typeface).isEmpty()
-                              ? framework.getTypefaceForFont(c.font)->getName()
-                              : juce::String(c.typeface);
+    const auto expected = juce::String(c.typeface).isEmpty() ? framework.getTypefaceForFont(c.font)->getName()
+                                                             : juce::String(c.typeface);
     EXPECT_EQ(chosen->getName(), expected);
     EXPECT_NE(framework.getTypefaceForFont(juce::Font(14.0f))->getName(), "Roboto")
         << "JUCE alone would not pick Roboto, so the rule is what makes it";

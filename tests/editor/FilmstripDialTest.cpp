@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 using namespace paint_test;
 
@@ -105,7 +106,8 @@ void expectFrame(const juce::Image& image, Family family, int frame)
     {
         if (neighbour >= 0 && neighbour <= lastFrame)
         {
-            EXPECT_FALSE(blockEquals(image, destination, strip, sourceOfFrame(family, neighbour).getPosition()))
+            EXPECT_FALSE(
+                blockEquals(image, destination, strip, sourceOfFrame(family, neighbour).getPosition()))
                 << "frame " << neighbour << " looks the same as " << frame;
         }
     }
@@ -118,6 +120,11 @@ struct DialCase
     float position;
     int frame;
 };
+
+void PrintTo(const DialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const float justAboveHalf = std::nextafter(0.5f, 1.0f);
 const float justBelowHalf = std::nextafter(0.5f, 0.0f);
@@ -202,6 +209,11 @@ struct SliderCase
     int frame;
     juce::Rectangle<int> textBox; // empty: no value box
 };
+
+void PrintTo(const SliderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Set up as the editor sets up its dials: positions reach the look-and-feel through JUCE's
 // own range and skew.

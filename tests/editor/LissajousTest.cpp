@@ -84,7 +84,10 @@ const FigureCase figureCases[] = {
     {"centre to L opposite R at 0.5", {{0.0f, 0.0f}, {0.5f, -0.5f}}, 2, rightLine, rightPixels},
     {"NaN sample in between is left out", {{0.0f, 0.0f}, {nan, 0.3f}, {0.5f, 0.5f}}, 3, downLine, downPixels},
     // JUCE would start a path without a first point at the origin.
-    {"NaN first sample draws nothing from the corner", {{nan, nan}, {0.0f, 0.0f}, {0.5f, 0.5f}}, 3, downLine,
+    {"NaN first sample draws nothing from the corner",
+     {{nan, nan}, {0.0f, 0.0f}, {0.5f, 0.5f}},
+     3,
+     downLine,
      downPixels},
     {"infinite sample is left out", {{inf, 0.0f}, {0.0f, 0.0f}, {0.5f, -0.5f}}, 3, rightLine, rightPixels},
     // The rest of the buffer is silence: back and forth along the same line.
@@ -203,8 +206,9 @@ void PrintTo(const GlowCase& c, std::ostream* os)
 
 // JUCE turns an alpha fraction f into roundToInt(f x 255): 0.05 gives 13, 0.1 gives 26.
 const GlowCase glowCases[] = {
-    {"silence", 0.0f, true, 0},           {"peak 0.5", 0.5f, true, 13},    {"peak 1", 1.0f, true, 26},
-    {"peak above 1 is capped", 3.0f, true, 26}, {"NaN peak", nan, true, 0}, {"no peak source", 1.0f, false, 0},
+    {"silence", 0.0f, true, 0}, {"peak 0.5", 0.5f, true, 13},
+    {"peak 1", 1.0f, true, 26}, {"peak above 1 is capped", 3.0f, true, 26},
+    {"NaN peak", nan, true, 0}, {"no peak source", 1.0f, false, 0},
 };
 
 // JUCE's software renderer samples a gradient at pixel corners: the four pixels around the

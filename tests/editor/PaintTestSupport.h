@@ -71,8 +71,9 @@ inline testing::AssertionResult blockEquals(const juce::Image& image, juce::Rect
             const auto got = image.getPixelAt(area.getX() + x, area.getY() + y);
             const auto want = source.getPixelAt(sourceOrigin.x + x, sourceOrigin.y + y);
             if (got.getARGB() != want.getARGB() && differences++ == 0)
-                first = "first at (" + std::to_string(area.getX() + x) + ", " + std::to_string(area.getY() + y) +
-                        "): " + describe(got) + " instead of " + describe(want);
+                first = "first at (" + std::to_string(area.getX() + x) + ", " +
+                        std::to_string(area.getY() + y) + "): " + describe(got) + " instead of " +
+                        describe(want);
         }
     if (differences == 0)
         return testing::AssertionSuccess();

@@ -1,9 +1,9 @@
 // Several editors may be open at once, each holding the shared default look-and-feel: the
 // family stays the default until the last one closes, and JUCE's own comes back then.
+#include "SharedDefaultLookAndFeel.h"
 #include "AltLookAndFeel.h"
 #include "BinaryData.h"
 #include "PaintTestSupport.h"
-#include "SharedDefaultLookAndFeel.h"
 
 #include <memory>
 #include <ostream>

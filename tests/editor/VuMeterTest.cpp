@@ -1,9 +1,9 @@
 // A meter draws the lower part of the colour ramp in proportion to its level, bar and
 // picture rows truncated, anchored at the bottom.
+#include "VuMeter.h"
 #include "BinaryData.h"
 #include "LumarindAudioProcessor.h"
 #include "PaintTestSupport.h"
-#include "VuMeter.h"
 
 #include <array>
 #include <limits>
