@@ -25,7 +25,8 @@ juce::Image picture(const char* data, int size)
 
 juce::Image headBackground()
 {
-    return picture(BinaryData::InterfaceOrvellatete3D_nue_jpg, BinaryData::InterfaceOrvellatete3D_nue_jpgSize);
+    return picture(BinaryData::InterfaceOrvellatete3D_nue_jpg,
+                   BinaryData::InterfaceOrvellatete3D_nue_jpgSize);
 }
 
 juce::Image goniometerBackground()
@@ -51,9 +52,11 @@ juce::Image ComponentSheet::paint()
     y = paintWidthDials(g, y);
     y = paintGainDials(g, y);
     y = paintRotationDials(g, y);
-    y = paintTitle(g, "Level meters: inputs W Y Z X and the two ears, +10 dB at the top, -60 dB at the bottom", y);
+    y = paintTitle(
+        g, "Level meters: inputs W Y Z X and the two ears, +10 dB at the top, -60 dB at the bottom", y);
     y = paintMeters(g, y);
-    y = paintTitle(g, "Goniometer: side (L - R) to the right, mid (L + R) downwards, glow by the block's peak", y);
+    y = paintTitle(
+        g, "Goniometer: side (L - R) to the right, mid (L + R) downwards, glow by the block's peak", y);
     y = paintGoniometers(g, y);
     return page.getClippedImage({0, 0, pageWidth, y}).createCopy();
 }
@@ -75,7 +78,8 @@ int ComponentSheet::paintTitle(juce::Graphics& g, const juce::String& text, int 
     return y + 44;
 }
 
-void ComponentSheet::paintCaption(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area) const
+void ComponentSheet::paintCaption(juce::Graphics& g, const juce::String& text,
+                                  juce::Rectangle<int> area) const
 {
     const juce::Graphics::ScopedSaveState state(g);
     g.setColour(captionColour);
@@ -113,7 +117,8 @@ int ComponentSheet::paintWindows(juce::Graphics& g, int y)
                  {margin + 520 + gap, y + 406, 520, 20});
     const int controlsX = margin + 2 * (520 + gap);
     paintControls(g, {controlsX, y, pageWidth - margin - controlsX, 400});
-    paintCaption(g, "Buttons and option lists of the family", {controlsX, y + 406, pageWidth - margin - controlsX, 20});
+    paintCaption(g, "Buttons and option lists of the family",
+                 {controlsX, y + 406, pageWidth - margin - controlsX, 20});
     return y + 406 + 20 + margin;
 }
 

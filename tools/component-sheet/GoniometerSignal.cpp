@@ -58,6 +58,7 @@ GoniometerSignal GoniometerSignal::wideStereo()
 GoniometerSignal GoniometerSignal::noise()
 {
     return GoniometerSignal(
-        [random = juce::Random(1207)](int) mutable
-        { return Frame{random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f}; });
+        [random = juce::Random(1207)](int) mutable {
+            return Frame{random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f};
+        });
 }

@@ -27,7 +27,8 @@ WindowComposite::WindowComposite() : signal(GoniometerSignal::wideStereo())
         meters.push_back(std::make_unique<VuMeter>(levels, static_cast<int>(i)));
         meters.back()->setBounds(0, 0, 3, 209);
     }
-    lissajous = std::make_unique<Lissajous>(signal.left, signal.right, &signal.peak, GoniometerSignal::length);
+    lissajous =
+        std::make_unique<Lissajous>(signal.left, signal.right, &signal.peak, GoniometerSignal::length);
     lissajous->setBounds(0, 0, 250, 250);
     welcome = std::make_unique<WelcomeGUI>();
 }
@@ -94,8 +95,8 @@ void WindowComposite::paintIcons(juce::Graphics& g, View view)
 {
     const juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(0.85f);
-    g.drawImage(picture(BinaryData::engrenage_png, BinaryData::engrenage_pngSize), {482.0f, 5.0f, 18.0f, 18.0f},
-                juce::RectanglePlacement::centred);
+    g.drawImage(picture(BinaryData::engrenage_png, BinaryData::engrenage_pngSize),
+                {482.0f, 5.0f, 18.0f, 18.0f}, juce::RectanglePlacement::centred);
     g.setOpacity(1.0f);
     const bool on = view == View::goniometer;
     g.drawImageAt(on ? picture(BinaryData::vue_on_png, BinaryData::vue_on_pngSize)
