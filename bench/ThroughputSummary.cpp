@@ -39,12 +39,17 @@ void ThroughputSummary::printTable(std::ostream& os) const
 {
     std::set<std::pair<int, int>> rows;
     std::set<std::string> peers;
+    // Only what ran: a filtered run may time some contenders or none.
     for (const Case& c : cases)
     {
+        if (samplesPerSecond(c.contender, c.partitions, c.block) <= 0.0)
+            continue;
         rows.insert({c.partitions, c.block});
         if (c.contender != "engine")
             peers.insert(c.contender);
     }
+    if (rows.empty())
+        return;
 
     char line[256];
     os << "\nThroughput, 4 channels in, 2 ears out (samples/s in millions; x real time at 48 kHz)\n";
