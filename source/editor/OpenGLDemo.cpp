@@ -93,7 +93,9 @@ void OpenGLDemo::uploadBackdrop()
     glGetIntegerv(GL_VIEWPORT, viewport);
     viewportWidth = viewport[2];
     viewportHeight = viewport[3];
-    backgroundTexture.loadImage(backgroundImage.getClippedImage(backdropCut));
+    // A picture that did not decode leaves the texture empty, and the backdrop draws nothing.
+    if (backgroundImage.isValid())
+        backgroundTexture.loadImage(backgroundImage.getClippedImage(backdropCut));
     backgroundNeedsUpload = false;
 }
 

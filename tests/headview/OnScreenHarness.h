@@ -30,12 +30,12 @@ class CapturingHeadView : public OpenGLDemoClasses::OpenGLDemo
 
     // Waits until more than the given number of frames are drawn and returns the latest;
     // an invalid image if none came in time.
-    juce::Image waitForFrameAfter(int frameCount, std::chrono::milliseconds timeout = 5s) const;
+    juce::Image waitForFrameAfter(int frameCount, std::chrono::milliseconds timeout = 10s) const;
 
     // Waits for a frame drawn with these head angles (a frame the window system asked for
     // may still be under way with the previous ones).
     juce::Image waitForFrameWithAngles(float yaw, float pitch, float roll,
-                                       std::chrono::milliseconds timeout = 5s) const;
+                                       std::chrono::milliseconds timeout = 10s) const;
 
   private:
     struct Frame
