@@ -21,6 +21,9 @@ namespace OpenGLDemoClasses
 // (backdrop texture, program, model buffers) is made and dropped with the context current
 // and never while a frame is being drawn. A context that is closed and created again (the
 // view hidden and shown, the window given a new peer) builds its backdrop and program anew.
+//
+// The destructor detaches the context before any member goes; a subclass that overrides one
+// of the renderer callbacks must detach in its own destructor, before its part is gone.
 class OpenGLDemo : public juce::Component, public juce::OpenGLRenderer
 {
   public:
