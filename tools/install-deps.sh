@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config git
   juce-modules-source libfftw3-dev libnetcdf-dev netcdf-bin fst-dev lv2-dev
-  libxcursor-dev libxcomposite-dev libxrender-dev libxinerama-dev libxrandr-dev
+  libx11-dev libxcursor-dev libxcomposite-dev libxrender-dev libxinerama-dev libxrandr-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libgl-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   fonts-roboto-unhinted
