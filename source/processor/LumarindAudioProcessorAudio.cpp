@@ -3,6 +3,7 @@
 #include "LumarindAudioProcessor.h"
 
 #include "BuiltInFilterBank.h"
+#include "SampleKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +33,6 @@ bool mustGlide(float current, float target)
 float finiteOrZero(float x)
 {
     return std::isfinite(x) ? x : 0.0f;
-}
-
-float peakMagnitude(const float* samples, int n)
-{
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max(peak, std::fabs(samples[i]));
-    return peak;
 }
 } // namespace
 
@@ -180,8 +173,7 @@ void LumarindAudioProcessor::convertInputFormat(const float* const* in, int n)
     else
     {
         inputWGainCurrent = wTarget;
-        for (int i = 0; i < n; ++i)
-            w[i] = finiteOrZero(in[0][i]) * inputWGainCurrent;
+        SampleKernels::multiplyFinite(in[0], wTarget, w, n);
     }
 
     const float orderTarget = reorderTarget;
@@ -208,12 +200,9 @@ void LumarindAudioProcessor::convertInputFormat(const float* const* in, int n)
     const float* fromX = fumaOrder ? in[1] : in[3];
     const float* fromY = fumaOrder ? in[2] : in[1];
     const float* fromZ = fumaOrder ? in[3] : in[2];
-    for (int i = 0; i < n; ++i)
-    {
-        x[i] = finiteOrZero(fromX[i]);
-        y[i] = finiteOrZero(fromY[i]);
-        z[i] = finiteOrZero(fromZ[i]);
-    }
+    SampleKernels::copyFinite(fromX, x, n);
+    SampleKernels::copyFinite(fromY, y, n);
+    SampleKernels::copyFinite(fromZ, z, n);
 }
 
 void LumarindAudioProcessor::applyBassBoost(float* const* ears, int n)
@@ -247,22 +236,29 @@ void LumarindAudioProcessor::applyBassBoost(float* const* ears, int n)
 void LumarindAudioProcessor::applyOutputGain(float* const* ears, int n)
 {
     const float target = gainTarget;
-    const bool gliding = mustGlide(gainCurrent, target);
-    if (!gliding)
-        gainCurrent = target;
-
-    for (int i = 0; i < n; ++i)
+    if (mustGlide(gainCurrent, target))
     {
-        if (gliding)
+        for (int i = 0; i < n; ++i)
+        {
             gainCurrent = glideStep(gainCurrent, target);
-        for (int e = 0; e < numBinauralChannels; ++e)
-            ears[e][i] *= gainCurrent;
+            for (int e = 0; e < numBinauralChannels; ++e)
+                ears[e][i] *= gainCurrent;
+        }
+        return;
+    }
+
+    gainCurrent = target;
+    for (int e = 0; e < numBinauralChannels; ++e)
+    {
+        float* ear = ears[e];
+        for (int i = 0; i < n; ++i)
+            ear[i] *= target;
     }
 }
 
 void LumarindAudioProcessor::updateMeter(int meter, const float* samples, int n)
 {
-    const float peak = peakMagnitude(samples, n);
+    const float peak = SampleKernels::peakMagnitude(samples, n);
     float dB = -60.0f;
     if (peak > 0.0f)
     {
@@ -278,22 +274,27 @@ void LumarindAudioProcessor::updateMeter(int meter, const float* samples, int n)
         stored = static_cast<float>(0.9 * static_cast<double>(stored.get()) + 0.1 * static_cast<double>(level));
 }
 
+// The points are computed in plain arrays, where the divisions vectorise, and then published.
 void LumarindAudioProcessor::updateGoniometer(juce::AudioBuffer<float>& buffer, int offset, int n)
 {
     const int count = std::min(n, lissajousLength);
     float peak = 0.0f;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        peak = std::max(peak, peakMagnitude(buffer.getReadPointer(channel, offset), n));
+        peak = std::max(peak, SampleKernels::peakMagnitude(buffer.getReadPointer(channel, offset), n));
 
     lissajousNumSamples = count;
     lissajousPeak = peak;
     const float divisor = static_cast<float>(static_cast<double>(peak) + 0.05);
-    const float* left = buffer.getNumChannels() > 0 ? buffer.getReadPointer(0, offset) : silentInput.data();
-    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer(1, offset) : silentInput.data();
-    for (int k = 0; k < count; ++k)
+    const float* ears[2] = {buffer.getNumChannels() > 0 ? buffer.getReadPointer(0, offset) : silentInput.data(),
+                            buffer.getNumChannels() > 1 ? buffer.getReadPointer(1, offset) : silentInput.data()};
+    for (size_t e = 0; e < 2; ++e)
     {
-        lissajousBuffer[0][static_cast<size_t>(k)] = left[k] / divisor;
-        lissajousBuffer[1][static_cast<size_t>(k)] = right[k] / divisor;
+        std::array<float, lissajousLength> points;
+        for (int k = 0; k < count; ++k)
+            points[static_cast<size_t>(k)] = ears[e][k] / divisor;
+        auto& published = lissajousBuffer[e];
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+            published[k] = points[k];
     }
 }
 

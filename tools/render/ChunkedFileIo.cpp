@@ -1,17 +1,8 @@
 #include "ChunkedFileIo.h"
 
-#include <algorithm>
-#include <cmath>
+#include "SampleKernels.h"
 
-namespace
-{
-float peakOf(const float* samples, int n, float peak)
-{
-    for (int i = 0; i < n; ++i)
-        peak = std::max(peak, std::fabs(samples[i]));
-    return peak;
-}
-} // namespace
+#include <algorithm>
 
 ChunkedFileIo::ChunkedFileIo(juce::AudioFormatReader& input, juce::AudioFormatWriter& output, int samplesPerChunk)
     : reader(input), writer(output), chunkSamples(samplesPerChunk)
@@ -122,7 +113,7 @@ bool ChunkedFileIo::writeOut(const WriteJob& job)
     const float* ears[2] = {samples.getReadPointer(0, job.first), samples.getReadPointer(1, job.first)};
     std::array<float, 2> written{};
     for (size_t e = 0; e < 2; ++e)
-        written[e] = peakOf(ears[e], job.count, 0.0f);
+        written[e] = SampleKernels::peakMagnitude(ears[e], job.count);
     {
         const std::lock_guard lock(mutex);
         for (size_t e = 0; e < 2; ++e)

@@ -1,0 +1,16 @@
+#pragma once
+
+// Loops over plain sample arrays that run on every block, written so that the compiler
+// vectorises them (a floating-point max reduction is left scalar unless the ordering of NaN
+// and signed zeros may change, so the comparison is made on the samples' bit patterns).
+namespace SampleKernels
+{
+// The largest magnitude among n samples, 0 for none. NaN samples are passed over, as a
+// running std::max(peak, std::fabs(sample)) from 0 passes them over; infinity counts.
+float peakMagnitude(const float* samples, int n);
+
+// out[i] = in[i], and out[i] = in[i] * gain, with every NaN or infinite input sample taken
+// as 0. in and out may be the same array.
+void copyFinite(const float* in, float* out, int n);
+void multiplyFinite(const float* in, float gain, float* out, int n);
+} // namespace SampleKernels
