@@ -1,8 +1,8 @@
-// The engine's FFT pair as it runs (Fft/RealFft/...), and the choice behind its plans: the same
-// 1024-point transforms executed from FFTW plans estimated without and with the engine's
-// recorded plans, and measured (Fft/execute/<how>), and what making such plans costs once per
-// process, with the process's accumulated plans forgotten first (Fft/plan/<flag>). Each case
-// leaves the recorded plans in place for whatever runs next.
+// The engine's FFT pair as it runs (Fft/RealFft/...), and the choice behind its plans: FFTW's
+// transforms as RealFft plans them (512-point complex) executed from plans estimated without
+// and with the engine's recorded plans, and measured (Fft/execute/<how>), and what making such
+// plans costs once per process, with the process's accumulated plans forgotten first
+// (Fft/plan/<flag>). Each case leaves the recorded plans in place for whatever runs next.
 #include "FftWisdom.h"
 #include "RealFft.h"
 
@@ -24,11 +24,29 @@ void fillNoise(float* frame)
         frame[i] = dist(rng);
 }
 
+// RealFft's plans: 512-point complex transforms between two aligned buffers.
+constexpr int halfLength = n / 2;
+
 struct alignas(64) Buffers
 {
     float time[n];
-    fftwf_complex bins[n / 2 + 1];
+    fftwf_complex bins[halfLength];
 };
+
+fftwf_complex* asComplex(float* frame)
+{
+    return reinterpret_cast<fftwf_complex*>(frame);
+}
+
+fftwf_plan planForward(Buffers& buffers, unsigned flags)
+{
+    return fftwf_plan_dft_1d(halfLength, asComplex(buffers.time), buffers.bins, FFTW_FORWARD, flags);
+}
+
+fftwf_plan planInverse(Buffers& buffers, unsigned flags)
+{
+    return fftwf_plan_dft_1d(halfLength, buffers.bins, asComplex(buffers.time), FFTW_BACKWARD, flags);
+}
 
 void BM_RealFftForward(benchmark::State& state)
 {
@@ -78,15 +96,15 @@ void BM_FftwExecute(benchmark::State& state, Plans plans)
     if (plans == Plans::recorded)
         fftwf_import_wisdom_from_string(FftWisdom::text);
     const unsigned flags = plans == Plans::measured ? FFTW_MEASURE : FFTW_ESTIMATE;
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, buffers->time, buffers->bins, flags);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, buffers->bins, buffers->time, flags);
+    fftwf_plan forward = planForward(*buffers, flags);
+    fftwf_plan inverse = planInverse(*buffers, flags);
     fillNoise(buffers->time);
     for (auto _ : state)
     {
         fftwf_execute(forward);
         fftwf_execute(inverse);
-        // Keeps the values in range: the round trip scales by n.
-        buffers->time[0] *= 1.0f / n;
+        // Keeps the values in range: the round trip scales by 512.
+        buffers->time[0] *= 1.0f / halfLength;
         benchmark::ClobberMemory();
     }
     fftwf_destroy_plan(forward);
@@ -100,8 +118,8 @@ void BM_FftwPlan(benchmark::State& state, unsigned flags)
     for (auto _ : state)
     {
         fftwf_forget_wisdom();
-        fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, buffers->time, buffers->bins, flags);
-        fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, buffers->bins, buffers->time, flags);
+        fftwf_plan forward = planForward(*buffers, flags);
+        fftwf_plan inverse = planInverse(*buffers, flags);
         fftwf_destroy_plan(forward);
         fftwf_destroy_plan(inverse);
     }

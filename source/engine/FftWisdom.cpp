@@ -7,16 +7,9 @@
 
 // clang-format off
 const char* const FftWisdom::text = R"wisdom((fftw-3.3.10 fftwf_wisdom #x9e7d4dee #xdb14fed1 #x34bf76a4 #xeb6e8fdf
-  (fftwf_dft_vrank_geq1_register 1 #x11048 #x11048 #x0 #x68e7115a #x5ec6f895 #x8f14033b #x5161e0dd)
-  (fftwf_codelet_r2cbIII_2 2 #x10048 #x10048 #x0 #x01a5171a #xacba19d0 #xc2d82daa #x54b1dcc3)
-  (fftwf_codelet_r2cf_4 2 #x11048 #x11048 #x0 #xc2a65d15 #x5a4a55a8 #xee4b8222 #x47a7544e)
-  (fftwf_codelet_t2fv_16_avx 0 #x11048 #x11048 #x0 #x4952abae #xd84022e4 #x567209d3 #xe4fa95b0)
-  (fftwf_codelet_n2bv_8_avx 0 #x10048 #x10048 #x0 #x3c3f5102 #xa27b92c3 #x235c75ee #x2fe6d6a2)
-  (fftwf_codelet_n1fv_16_avx 0 #x11048 #x11048 #x0 #xefd5b778 #x22309dae #x3666a5aa #xc94549cd)
-  (fftwf_codelet_r2cb_2 2 #x10048 #x10048 #x0 #x6ca4f32d #x29172dca #x83ff648b #xa2fc9877)
-  (fftwf_codelet_t2bv_64_avx 0 #x10048 #x10048 #x0 #x71b35416 #x033191ee #x08427f48 #x060813e0)
-  (fftwf_codelet_hc2cbdftv_2_sse2 0 #x10048 #x10048 #x0 #x33b55dab #xe700b258 #x1523ad42 #x1ea71b18)
-  (fftwf_codelet_hc2cfdftv_4_sse2 0 #x11048 #x11048 #x0 #x3f67885c #x1d118905 #x1b4c027b #x7ecffc87)
-  (fftwf_codelet_r2cfII_4 2 #x11048 #x11048 #x0 #x499fc45a #xb6f727cb #x748b6f3c #xbcc69082)
+  (fftwf_codelet_t2fv_16_avx 0 #x11048 #x11048 #x0 #xfeec02f8 #xbbf06357 #xb26e7a2b #xf7b9dcb8)
+  (fftwf_codelet_t2bv_16_avx 0 #x11048 #x11048 #x0 #x71b35416 #x033191ee #x08427f48 #x060813e0)
+  (fftwf_codelet_n2fv_32_avx 0 #x11048 #x11048 #x0 #x1bfd5ad9 #xc4c1f496 #x706c43ea #xb35a0b93)
+  (fftwf_codelet_n2bv_32_avx 0 #x11048 #x11048 #x0 #x7915b129 #x48243e82 #xe00b783f #xe6fb8a03)
 )
 )wisdom";

@@ -24,24 +24,32 @@ void preparePlanner()
     (void) prepared;
 }
 
-// Estimating takes a few milliseconds once per process, measuring about half a second, and
-// measured plans may differ from run to run. Estimating picks the recorded plans wherever they
-// apply (they run about a fifth faster than estimated ones here), so every run of a machine
-// uses the same plans and renders a file to the same bits (Fft/execute and Fft/plan in
-// bench/FftBench.cpp).
+// Estimating takes a few milliseconds once per process, measuring much longer, and measured
+// plans may differ from run to run. Estimating picks the recorded plans wherever they apply,
+// so every run of a machine uses the same plans and renders a file to the same bits
+// (Fft/execute and Fft/plan in bench/FftBench.cpp compare the plans).
 constexpr unsigned planFlags = FFTW_ESTIMATE;
+
+constexpr int halfLength = Spectrum::fftSize / 2;
 
 bool sharesPlanAlignment(const float* p, const float* planned)
 {
     return fftwf_alignment_of(const_cast<float*>(p)) == fftwf_alignment_of(const_cast<float*>(planned));
 }
+
+// A frame of real samples as the complex samples of the half-length transform.
+fftwf_complex* asComplex(float* frame)
+{
+    return reinterpret_cast<fftwf_complex*>(frame);
+}
 } // namespace
 
 RealFft::RealFft()
 {
+    SpectrumKernels::fillTwiddles(twiddles);
     preparePlanner();
-    forwardPlan = fftwf_plan_dft_r2c_1d(Spectrum::fftSize, timeBuffer, bins, planFlags);
-    inversePlan = fftwf_plan_dft_c2r_1d(Spectrum::fftSize, bins, timeBuffer, planFlags);
+    forwardPlan = fftwf_plan_dft_1d(halfLength, asComplex(timeBuffer), halfDft, FFTW_FORWARD, planFlags);
+    inversePlan = fftwf_plan_dft_1d(halfLength, halfDft, asComplex(timeBuffer), FFTW_BACKWARD, planFlags);
     if (forwardPlan == nullptr || inversePlan == nullptr)
     {
         fftwf_destroy_plan(forwardPlan);
@@ -58,26 +66,25 @@ RealFft::~RealFft()
 
 void RealFft::forward(const float* frame, Spectrum& spectrum)
 {
-    // The forward transform leaves its input untouched.
+    // The forward transform, out of place, leaves its input untouched.
     float* input = const_cast<float*>(frame);
     if (!sharesPlanAlignment(frame, timeBuffer))
     {
         std::copy_n(frame, Spectrum::fftSize, timeBuffer);
         input = timeBuffer;
     }
-    fftwf_execute_dft_r2c(forwardPlan, input, bins);
-    SpectrumKernels::fromInterleaved(&bins[0][0], spectrum);
+    fftwf_execute_dft(forwardPlan, asComplex(input), halfDft);
+    SpectrumKernels::fromHalfLengthDft(&halfDft[0][0], twiddles, spectrum);
 }
 
 void RealFft::inverse(const Spectrum& spectrum, float* frame, float scale)
 {
-    // The inverse transform overwrites its input, which is why the bins are a copy.
-    SpectrumKernels::toInterleaved(spectrum, scale, &bins[0][0]);
+    SpectrumKernels::toHalfLengthDft(spectrum, twiddles, scale, &halfDft[0][0]);
     if (sharesPlanAlignment(frame, timeBuffer))
     {
-        fftwf_execute_dft_c2r(inversePlan, bins, frame);
+        fftwf_execute_dft(inversePlan, halfDft, asComplex(frame));
         return;
     }
-    fftwf_execute_dft_c2r(inversePlan, bins, timeBuffer);
+    fftwf_execute_dft(inversePlan, halfDft, asComplex(timeBuffer));
     std::copy_n(timeBuffer, Spectrum::fftSize, frame);
 }

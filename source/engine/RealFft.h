@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Spectrum.h"
+#include "SpectrumKernels.h"
 
 #include <fftw3.h>
 
-// The 1024-point real FFT pair of the convolution, unscaled in both directions, on FFTW.
+// The 1024-point real FFT pair of the convolution, unscaled in both directions, on FFTW. Each
+// runs as a 512-point complex FFT of the frame read as complex samples, and one pass between
+// that and the spectrum (SpectrumKernels): FFTW's real transforms of this size run on its
+// slower scalar and SSE2 code, its complex ones on AVX.
 //
 // Construction and destruction make and release the plans; they may run on any thread, also
 // at the same time as other instances (every FFTW planner call of the process is serialised).
@@ -30,7 +34,8 @@ class RealFft
     // The plans run on these buffers, and on the caller's own frames wherever those share the
     // buffers' alignment for FFTW's vector code.
     alignas(64) float timeBuffer[Spectrum::fftSize];
-    alignas(64) fftwf_complex bins[Spectrum::numBins];
+    alignas(64) fftwf_complex halfDft[Spectrum::fftSize / 2];
+    SpectrumKernels::HalfDftTwiddles twiddles;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
 };

@@ -15,8 +15,21 @@ void multiplyPair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spe
 void multiplyAccumulatePair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0,
                             Spectrum& a1);
 
-// The 513 bins of an FFT library's interleaved (re, im) pairs into a spectrum, and back, the
-// latter times `scale`. The padding bins are left alone.
-void fromInterleaved(const float* interleaved, Spectrum& spectrum);
-void toInterleaved(const Spectrum& spectrum, float scale, float* interleaved);
+// A real 1024-sample frame read as 512 complex samples (even samples real, odd imaginary) has
+// a 512-point complex DFT from which the frame's own 513 bins follow in one pass, and back:
+// a complex FFT of half the length does the work of the real one, and runs on the faster
+// vector code of FFT libraries. fromHalfLengthDft turns the 512 interleaved (re, im) pairs of
+// the forward DFT into the spectrum (the padding bins are left alone); toHalfLengthDft gives
+// the 512 pairs whose unscaled inverse DFT is the frame (as 512 complex samples) times 1024,
+// times `scale`. The imaginary parts of the first and last bin are taken as zero.
+//
+// Both use the factors cos and sin of 2 pi k / 1024 for k < 512, which fillTwiddles computes.
+struct HalfDftTwiddles
+{
+    alignas(64) float cosine[Spectrum::fftSize / 2];
+    alignas(64) float sine[Spectrum::fftSize / 2];
+};
+void fillTwiddles(HalfDftTwiddles& twiddles);
+void fromHalfLengthDft(const float* halfDft, const HalfDftTwiddles& twiddles, Spectrum& spectrum);
+void toHalfLengthDft(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, float scale, float* halfDft);
 } // namespace SpectrumKernels

@@ -1,6 +1,6 @@
-// Writes source/engine/FftWisdom.cpp: FFTW wisdom for the engine's 1024-point real transforms,
-// planned as RealFft plans them (64-byte aligned buffers, forward real-to-complex, inverse
-// complex-to-real). FFTW's patient planner times the candidates; timings on a busy machine
+// Writes source/engine/FftWisdom.cpp: FFTW wisdom for the engine's transforms, planned as
+// RealFft plans them (512-point complex transforms between two 64-byte aligned buffers, forward
+// and inverse). FFTW's patient planner times the candidates; timings on a busy machine
 // vary, so it plans several times afresh and keeps the plans that execute fastest. Run it on
 // an idle machine:
 //   build/tools/fft-wisdom/orvella-gen-fft-wisdom source/engine/FftWisdom.cpp
@@ -19,17 +19,22 @@ namespace
 constexpr int rounds = 5;
 constexpr int timedPairs = 20000;
 
+constexpr int halfLength = Spectrum::fftSize / 2;
+
 struct alignas(64) Buffers
 {
-    float time[Spectrum::fftSize];
-    fftwf_complex bins[Spectrum::numBins];
+    fftwf_complex time[halfLength];
+    fftwf_complex bins[halfLength];
 };
 
 // Microseconds per forward and inverse transform pair, best of several runs.
 double timePair(fftwf_plan forward, fftwf_plan inverse, Buffers& buffers)
 {
-    for (int i = 0; i < Spectrum::fftSize; ++i)
-        buffers.time[i] = static_cast<float>(i % 7) * 0.1f;
+    for (int i = 0; i < halfLength; ++i)
+    {
+        buffers.time[i][0] = static_cast<float>(i % 7) * 0.1f;
+        buffers.time[i][1] = static_cast<float>(i % 5) * 0.1f;
+    }
     double best = 1e30;
     for (int run = 0; run < 5; ++run)
     {
@@ -38,7 +43,7 @@ double timePair(fftwf_plan forward, fftwf_plan inverse, Buffers& buffers)
         {
             fftwf_execute(forward);
             fftwf_execute(inverse);
-            buffers.time[0] *= 1.0f / Spectrum::fftSize;
+            buffers.time[0][0] *= 1.0f / halfLength;
         }
         const std::chrono::duration<double, std::micro> taken = std::chrono::steady_clock::now() - start;
         best = std::min(best, taken.count() / timedPairs);
@@ -50,8 +55,10 @@ double timePair(fftwf_plan forward, fftwf_plan inverse, Buffers& buffers)
 std::pair<std::string, double> planOnce(Buffers& buffers)
 {
     fftwf_forget_wisdom();
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(Spectrum::fftSize, buffers.time, buffers.bins, FFTW_PATIENT);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(Spectrum::fftSize, buffers.bins, buffers.time, FFTW_PATIENT);
+    fftwf_plan forward =
+        fftwf_plan_dft_1d(halfLength, buffers.time, buffers.bins, FFTW_FORWARD, FFTW_PATIENT);
+    fftwf_plan inverse =
+        fftwf_plan_dft_1d(halfLength, buffers.bins, buffers.time, FFTW_BACKWARD, FFTW_PATIENT);
     const double microseconds = timePair(forward, inverse, buffers);
     char* exported = fftwf_export_wisdom_to_string();
     std::string wisdom(exported);
