@@ -85,7 +85,8 @@ TEST(SampleKernels, PeakMagnitudeEqualsTheRunningMaximumForEveryLength)
 {
     for (const auto& c : cases())
         for (int n = 0; n <= static_cast<int>(c.samples.size()); ++n)
-            ASSERT_EQ(bits(SampleKernels::peakMagnitude(c.samples.data(), n)), bits(referencePeak(c.samples, n)))
+            ASSERT_EQ(bits(SampleKernels::peakMagnitude(c.samples.data(), n)),
+                      bits(referencePeak(c.samples, n)))
                 << c.name << ", " << n << " samples";
 }
 
