@@ -1,5 +1,6 @@
 #include "BinauralEngine.h"
 
+#include "Avx2Dispatch.h"
 #include "BuiltInFilterBank.h"
 #include "SpectrumKernels.h"
 
@@ -19,6 +20,39 @@ float glide(float current, float target)
     if (std::fabs(current - target) > BinauralEngine::glideThreshold)
         return static_cast<float>(BinauralEngine::glideKeep * current + BinauralEngine::glideTake * target);
     return target;
+}
+
+// The rotation and width matrix applied to n samples of X, Y and Z.
+[[gnu::always_inline]] inline void matrixLoop(const std::array<float, 9>& matrix, const float* x,
+                                              const float* y, const float* z, float* toX, float* toY,
+                                              float* toZ, int n)
+{
+    const auto [m0, m1, m2, m3, m4, m5, m6, m7, m8] = matrix;
+    for (int i = 0; i < n; ++i)
+    {
+        toX[i] = m0 * x[i] + m1 * y[i] + m2 * z[i];
+        toY[i] = m3 * x[i] + m4 * y[i] + m5 * z[i];
+        toZ[i] = m6 * x[i] + m7 * y[i] + m8 * z[i];
+    }
+}
+
+#ifdef ORVELLA_AVX2_KERNELS
+[[gnu::target("avx2")]] void applyMatrixAvx2(const std::array<float, 9>& matrix, const float* x,
+                                             const float* y, const float* z, float* toX, float* toY,
+                                             float* toZ, int n)
+{
+    matrixLoop(matrix, x, y, z, toX, toY, toZ, n);
+}
+#endif
+
+void applyMatrix(const std::array<float, 9>& matrix, const float* x, const float* y, const float* z,
+                 float* toX, float* toY, float* toZ, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return applyMatrixAvx2(matrix, x, y, z, toX, toY, toZ, n);
+#endif
+    matrixLoop(matrix, x, y, z, toX, toY, toZ, n);
 }
 } // namespace
 
@@ -120,13 +154,7 @@ void BinauralEngine::runMatrixStage(const float* const* in, int n)
         if (stationary)
             break;
     }
-    const auto [m0, m1, m2, m3, m4, m5, m6, m7, m8] = rotationCurrent;
-    for (; i < n; ++i)
-    {
-        toX[i] = m0 * x[i] + m1 * y[i] + m2 * z[i];
-        toY[i] = m3 * x[i] + m4 * y[i] + m5 * z[i];
-        toZ[i] = m6 * x[i] + m7 * y[i] + m8 * z[i];
-    }
+    applyMatrix(rotationCurrent, x + i, y + i, z + i, toX + i, toY + i, toZ + i, n - i);
 }
 
 void BinauralEngine::processFrame(int consumed, int take, int channels)

@@ -1,5 +1,7 @@
 #include "SampleKernels.h"
 
+#include "Avx2Dispatch.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -19,11 +21,8 @@ float finiteOrZero(float sample)
 {
     return (std::bit_cast<std::int32_t>(sample) & infinityBits) != infinityBits ? sample : 0.0f;
 }
-} // namespace
 
-namespace SampleKernels
-{
-float peakMagnitude(const float* samples, int n)
+[[gnu::always_inline]] inline float peakOf(const float* samples, int n)
 {
     std::int32_t peak = 0;
     for (int i = 0; i < n; ++i)
@@ -35,15 +34,62 @@ float peakMagnitude(const float* samples, int n)
     return std::bit_cast<float>(peak);
 }
 
-void copyFinite(const float* in, float* out, int n)
+[[gnu::always_inline]] inline void finiteTimes(const float* in, float gain, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = finiteOrZero(in[i]) * gain;
+}
+
+[[gnu::always_inline]] inline void finiteOnly(const float* in, float* out, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = finiteOrZero(in[i]);
 }
 
+#ifdef ORVELLA_AVX2_KERNELS
+[[gnu::target("avx2")]] float peakOfAvx2(const float* samples, int n)
+{
+    return peakOf(samples, n);
+}
+
+[[gnu::target("avx2")]] void finiteTimesAvx2(const float* in, float gain, float* out, int n)
+{
+    finiteTimes(in, gain, out, n);
+}
+
+[[gnu::target("avx2")]] void finiteOnlyAvx2(const float* in, float* out, int n)
+{
+    finiteOnly(in, out, n);
+}
+#endif
+} // namespace
+
+namespace SampleKernels
+{
+float peakMagnitude(const float* samples, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return peakOfAvx2(samples, n);
+#endif
+    return peakOf(samples, n);
+}
+
+void copyFinite(const float* in, float* out, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return finiteOnlyAvx2(in, out, n);
+#endif
+    finiteOnly(in, out, n);
+}
+
 void multiplyFinite(const float* in, float gain, float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = finiteOrZero(in[i]) * gain;
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return finiteTimesAvx2(in, gain, out, n);
+#endif
+    finiteTimes(in, gain, out, n);
 }
 } // namespace SampleKernels

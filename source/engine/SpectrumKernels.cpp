@@ -1,5 +1,7 @@
 #include "SpectrumKernels.h"
 
+#include "Avx2Dispatch.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -103,12 +105,8 @@ constexpr int half = Spectrum::fftSize / 2;
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// AVX2 doubles the throughput of long filters where the CPU has it. It does not enable fused
-// multiply-add, so both versions compute bit-identical results. The choice is a plain flag
-// rather than an ifunc, which sanitizer builds cannot resolve; before it is set, the baseline
-// version runs, which is equally correct.
-#define ORVELLA_AVX2_KERNELS 1
+#ifdef ORVELLA_AVX2_KERNELS
+// AVX2 doubles the throughput of long filters where the CPU has it.
 
 [[gnu::target("avx2")]] void multiplyPairAvx2(const Spectrum& x, const Spectrum& h0, const Spectrum& h1,
                                               Spectrum& a0, Spectrum& a1)
@@ -133,14 +131,6 @@ constexpr int half = Spectrum::fftSize / 2;
 {
     mergeHalfDft(spectrum, twiddles, scale, halfDft);
 }
-
-bool cpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-const bool useAvx2 = cpuHasAvx2();
 #endif
 } // namespace
 
@@ -149,7 +139,7 @@ namespace SpectrumKernels
 void multiplyPair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0, Spectrum& a1)
 {
 #ifdef ORVELLA_AVX2_KERNELS
-    if (useAvx2)
+    if (Avx2Dispatch::available)
         return multiplyPairAvx2(x, h0, h1, a0, a1);
 #endif
     pairProduct<false>(x, h0, h1, a0, a1);
@@ -159,7 +149,7 @@ void multiplyAccumulatePair(const Spectrum& x, const Spectrum& h0, const Spectru
                             Spectrum& a1)
 {
 #ifdef ORVELLA_AVX2_KERNELS
-    if (useAvx2)
+    if (Avx2Dispatch::available)
         return multiplyAccumulatePairAvx2(x, h0, h1, a0, a1);
 #endif
     pairProduct<true>(x, h0, h1, a0, a1);
@@ -179,7 +169,7 @@ void fillTwiddles(HalfDftTwiddles& twiddles)
 void fromHalfLengthDft(const float* halfDft, const HalfDftTwiddles& twiddles, Spectrum& spectrum)
 {
 #ifdef ORVELLA_AVX2_KERNELS
-    if (useAvx2)
+    if (Avx2Dispatch::available)
         return splitHalfDftAvx2(halfDft, twiddles, spectrum);
 #endif
     splitHalfDft(halfDft, twiddles, spectrum);
@@ -188,7 +178,7 @@ void fromHalfLengthDft(const float* halfDft, const HalfDftTwiddles& twiddles, Sp
 void toHalfLengthDft(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, float scale, float* halfDft)
 {
 #ifdef ORVELLA_AVX2_KERNELS
-    if (useAvx2)
+    if (Avx2Dispatch::available)
         return mergeHalfDftAvx2(spectrum, twiddles, scale, halfDft);
 #endif
     mergeHalfDft(spectrum, twiddles, scale, halfDft);
