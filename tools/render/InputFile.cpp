@@ -1,5 +1,27 @@
 #include "InputFile.h"
 
+namespace
+{
+// The readers of these formats fetch a few kilobytes per call from their stream; a buffer of
+// this size turns that into a few large reads.
+constexpr int readBufferBytes = 1 << 20;
+
+// As AudioFormatManager::createReaderFor(File) chooses the format (by the file's extension
+// first, then by its contents), on a buffered stream.
+juce::AudioFormatReader* createReader(const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (auto* format : formats)
+        if (format->canHandleFile(file))
+            if (auto stream = file.createInputStream())
+                if (auto* reader = format->createReaderFor(
+                        new juce::BufferedInputStream(stream.release(), readBufferBytes, true), true))
+                    return reader;
+    return nullptr;
+}
+} // namespace
+
 std::unique_ptr<juce::AudioFormatReader> InputFile::open(const juce::File& file, juce::String& error)
 {
     const auto fail = [&](const juce::String& reason)
@@ -15,9 +37,7 @@ std::unique_ptr<juce::AudioFormatReader> InputFile::open(const juce::File& file,
     if (juce::FileInputStream stream(file); !stream.openedOk())
         return fail(stream.getStatus().getErrorMessage());
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    std::unique_ptr<juce::AudioFormatReader> reader(createReader(file));
     if (reader == nullptr)
         return fail("not a WAV, AIFF or FLAC audio file");
     if (reader->numChannels != bFormatChannels)
