@@ -22,10 +22,12 @@ float glide(float current, float target)
     return target;
 }
 
-// The rotation and width matrix applied to n samples of X, Y and Z.
-[[gnu::always_inline]] inline void matrixLoop(const std::array<float, 9>& matrix, const float* x,
-                                              const float* y, const float* z, float* toX, float* toY,
-                                              float* toZ, int n)
+// The rotation and width matrix applied to n samples of X, Y and Z. The caller's input never
+// lies in the engine's work block; saying so lets the loop vectorise without run-time checks.
+[[gnu::always_inline]] inline void matrixLoop(const std::array<float, 9>& matrix, const float* __restrict x,
+                                              const float* __restrict y, const float* __restrict z,
+                                              float* __restrict toX, float* __restrict toY,
+                                              float* __restrict toZ, int n)
 {
     const auto [m0, m1, m2, m3, m4, m5, m6, m7, m8] = matrix;
     for (int i = 0; i < n; ++i)
