@@ -1,0 +1,16 @@
+#include "ProcessorHandOff.h"
+
+namespace
+{
+thread_local juce::AudioProcessor* leftProcessor = nullptr;
+}
+
+void ProcessorHandOff::leave(juce::AudioProcessor* processor)
+{
+    leftProcessor = processor;
+}
+
+juce::AudioProcessor* ProcessorHandOff::take()
+{
+    return std::exchange(leftProcessor, nullptr);
+}
