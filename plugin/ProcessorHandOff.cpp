@@ -1,5 +1,7 @@
 #include "ProcessorHandOff.h"
 
+#include <utility>
+
 namespace
 {
 thread_local juce::AudioProcessor* leftProcessor = nullptr;
