@@ -30,7 +30,7 @@ ArdourTools::Run ArdourTools::exportSnapshot(const juce::File& sessionFolder, co
         output.deleteFile();
         result = run({programs.exporter, "--bitdepth", "float", "--output", output.getFullPathName().toStdString(),
                       sessionFolder.getFullPathName().toStdString(), snapshot},
-                     120);
+                     30);
         if (!result.crashedOrHung())
             break;
     }

@@ -68,7 +68,7 @@ for parameter in plugin:to_automatable():all_automatable_params():iter() do
 end
 assert(yaw, "no Yaw control")
 yaw:set_value(0.75, PBD.GroupControlDisposition.NoGroup)
-ARDOUR.LuaAPI.usleep(300000) -- an LV2 property reaches the plug-in in a process cycle
+ARDOUR.LuaAPI.usleep(1000000) -- an LV2 property reaches the plug-in in a later process cycle
 Session:save_state("yaw", false, false, false, false, false)
 close_session()
 )lua";
