@@ -57,6 +57,11 @@ assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "plug-in not ins
 fact("strict-io", track:strict_io() and 1 or 0)
 fact("plugin-outputs", plugin:to_plugininsert():output_streams():n_audio())
 fact("track-outputs", track:n_outputs():n_audio())
+-- Ardour learns a plug-in's latency in a process cycle after inserting it.
+for _ = 1, 30 do
+  if track:signal_latency() > 0 then break end
+  ARDOUR.LuaAPI.usleep(100000)
+end
 fact("latency", track:signal_latency())
 Session:save_state("", false, false, false, false, false)
 
