@@ -15,9 +15,8 @@ enum class Form
 };
 
 // Signs that bring each sender's angles into the engine's right-handed frame (yaw left,
-// pitch nose down, roll left ear up). Head trackers and the scene rotators they were made
-// for use that frame; the plug-in's own angles are those its dials show, where pitch and
-// roll count the other way (head up, left ear down).
+// pitch nose down, roll left ear up). Head trackers use that frame; the plug-in's own angles
+// are those its dials show, where pitch and roll count the other way (head up, left ear down).
 constexpr double rightHanded[3] = {1.0, 1.0, 1.0};
 constexpr double dialAngles[3] = {1.0, -1.0, -1.0};
 
@@ -26,21 +25,29 @@ struct Route
     const char* address;
     Form form;
     const double (&signs)[3];
+    // What the values turn: the listener's head, or (for a scene rotator's addresses) the
+    // sound field itself, which a tracker set up for a scene rotator sends as the inverse of
+    // the head: roll, then pitch, then yaw about the fixed axes, positive yaw carrying a
+    // front source to the left.
+    HeadTracker::Frame frame;
 };
 
+constexpr auto head = HeadTracker::Frame::head;
+constexpr auto scene = HeadTracker::Frame::scene;
+
 constexpr Route routes[] = {
-    {"/ypr", Form::angles, rightHanded},
-    {"/quaternion", Form::quaternion, rightHanded},
-    {"/yaw", Form::yaw, rightHanded},
-    {"/pitch", Form::pitch, rightHanded},
-    {"/roll", Form::roll, rightHanded},
-    {"/SceneRotator/ypr", Form::angles, rightHanded},
-    {"/SceneRotator/quaternions", Form::quaternion, rightHanded},
-    {"/SceneRotator/yaw", Form::yaw, rightHanded},
-    {"/SceneRotator/pitch", Form::pitch, rightHanded},
-    {"/SceneRotator/roll", Form::roll, rightHanded},
-    {"/orvella/ypr", Form::angles, dialAngles},
-    {"/orvella/quaternion", Form::quaternion, rightHanded},
+    {"/ypr", Form::angles, rightHanded, head},
+    {"/quaternion", Form::quaternion, rightHanded, head},
+    {"/yaw", Form::yaw, rightHanded, head},
+    {"/pitch", Form::pitch, rightHanded, head},
+    {"/roll", Form::roll, rightHanded, head},
+    {"/SceneRotator/ypr", Form::angles, rightHanded, scene},
+    {"/SceneRotator/quaternions", Form::quaternion, rightHanded, scene},
+    {"/SceneRotator/yaw", Form::yaw, rightHanded, scene},
+    {"/SceneRotator/pitch", Form::pitch, rightHanded, scene},
+    {"/SceneRotator/roll", Form::roll, rightHanded, scene},
+    {"/orvella/ypr", Form::angles, dialAngles, head},
+    {"/orvella/quaternion", Form::quaternion, rightHanded, head},
 };
 
 // Numbers only; a string, blob or colour where an angle belongs makes the message unusable.
@@ -80,15 +87,16 @@ bool HeadTracker::handleMessage(const juce::OSCMessage& message)
         switch (route.form)
         {
             case Form::angles:
-                applied = applyAngles(message, route.signs);
+                applied = applyAngles(message, route.signs, route.frame);
                 break;
             case Form::quaternion:
-                applied = applyQuaternion(message);
+                applied = applyQuaternion(message, route.frame);
                 break;
             case Form::yaw:
             case Form::pitch:
             case Form::roll:
-                applied = applyAxis(message, static_cast<Axis>(static_cast<int>(route.form) - static_cast<int>(Form::yaw)));
+                applied = applyAxis(message, static_cast<Axis>(static_cast<int>(route.form) - static_cast<int>(Form::yaw)),
+                                    route.frame);
                 break;
         }
         break;
@@ -102,7 +110,7 @@ void HeadTracker::countMalformedPacket()
     ignored.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool HeadTracker::applyAngles(const juce::OSCMessage& message, const double (&signs)[3])
+bool HeadTracker::applyAngles(const juce::OSCMessage& message, const double (&signs)[3], Frame frame)
 {
     if (message.size() != 3)
         return false;
@@ -115,14 +123,11 @@ bool HeadTracker::applyAngles(const juce::OSCMessage& message, const double (&si
         degrees[i] = signs[i] * wrapDegrees(*value);
     }
     const std::lock_guard<std::mutex> guard(lock);
-    latestAngles = {degrees[0], degrees[1], degrees[2]};
-    latest = HeadRotation::fromAngles(latestAngles);
-    hasData = true;
-    publish(invertedLatest());
+    storeAngles({degrees[0], degrees[1], degrees[2]}, frame);
     return true;
 }
 
-bool HeadTracker::applyAxis(const juce::OSCMessage& message, Axis axis)
+bool HeadTracker::applyAxis(const juce::OSCMessage& message, Axis axis, Frame frame)
 {
     if (message.size() != 1)
         return false;
@@ -131,15 +136,17 @@ bool HeadTracker::applyAxis(const juce::OSCMessage& message, Axis axis)
         return false;
     const double degrees = wrapDegrees(*value);
     const std::lock_guard<std::mutex> guard(lock);
-    // One axis at a time: the other two keep what the tracker sent last.
-    (axis == yawAxis ? latestAngles.yaw : axis == pitchAxis ? latestAngles.pitch : latestAngles.roll) = degrees;
-    latest = HeadRotation::fromAngles(latestAngles);
-    hasData = true;
-    publish(invertedLatest());
+    // One axis at a time: the other two keep what the tracker sent last, read in this
+    // address's frame when the last message came in the other one.
+    auto angles = frame == latestFrame ? latestAngles
+                  : frame == Frame::head ? latest.toAngles()
+                                         : latest.inverse().toAngles();
+    (axis == yawAxis ? angles.yaw : axis == pitchAxis ? angles.pitch : angles.roll) = degrees;
+    storeAngles(angles, frame);
     return true;
 }
 
-bool HeadTracker::applyQuaternion(const juce::OSCMessage& message)
+bool HeadTracker::applyQuaternion(const juce::OSCMessage& message, Frame frame)
 {
     if (message.size() != 4)
         return false;
@@ -155,11 +162,22 @@ bool HeadTracker::applyQuaternion(const juce::OSCMessage& message)
     if (!rotation)
         return false;
     const std::lock_guard<std::mutex> guard(lock);
-    latest = *rotation;
-    latestAngles = rotation->toAngles();
+    store(*rotation, rotation->toAngles(), frame);
+    return true;
+}
+
+void HeadTracker::storeAngles(const HeadRotation::Angles& angles, Frame frame)
+{
+    store(HeadRotation::fromAngles(angles), angles, frame);
+}
+
+void HeadTracker::store(const HeadRotation& rotation, const HeadRotation::Angles& angles, Frame frame)
+{
+    latest = frame == Frame::head ? rotation : rotation.inverse();
+    latestAngles = angles;
+    latestFrame = frame;
     hasData = true;
     publish(invertedLatest());
-    return true;
 }
 
 HeadRotation HeadTracker::invertedLatest() const

@@ -25,6 +25,13 @@ public:
         rollAxis = 2
     };
 
+    // Whose rotation an address's values describe.
+    enum class Frame
+    {
+        head,
+        scene
+    };
+
     HeadTracker();
 
     // Applies one message; false (and counted as ignored) for an unknown address, a wrong
@@ -50,9 +57,12 @@ public:
     std::uint32_t ignoredCount() const { return ignored.load(std::memory_order_relaxed); }
 
 private:
-    bool applyAngles(const juce::OSCMessage& message, const double (&signs)[3]);
-    bool applyAxis(const juce::OSCMessage& message, Axis axis);
-    bool applyQuaternion(const juce::OSCMessage& message);
+    bool applyAngles(const juce::OSCMessage& message, const double (&signs)[3], Frame frame);
+    bool applyAxis(const juce::OSCMessage& message, Axis axis, Frame frame);
+    bool applyQuaternion(const juce::OSCMessage& message, Frame frame);
+    // Called with the lock held: the head's rotation follows from what arrived.
+    void storeAngles(const HeadRotation::Angles& angles, Frame frame);
+    void store(const HeadRotation& rotation, const HeadRotation::Angles& angles, Frame frame);
     HeadRotation invertedLatest() const;
     void publish(const HeadRotation& rotation);
 
@@ -60,7 +70,10 @@ private:
     mutable std::mutex lock;
     bool hasData = false;
     HeadRotation latest;
+    // The angles as the last message gave them, in its frame, so that single-axis messages
+    // keep the other two exactly.
     HeadRotation::Angles latestAngles;
+    Frame latestFrame = Frame::head;
     HeadRotation centreOffset;
     bool inverted[3] = {false, false, false};
 

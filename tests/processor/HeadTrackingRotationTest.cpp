@@ -68,24 +68,116 @@ TEST(HeadTrackingRotation, QuaternionAndEngineMatrixAgree)
 
     auto processor = makePreparedProcessor();
     auto& tracker = processor->headTracking.tracker();
-    double worst = 0.0;
-    for (const auto& q : quaternions)
+    // A head tracker's quaternion is the head; a scene rotator's is the field's own turn.
+    for (const char* address : {"/quaternion", "/SceneRotator/quaternions"})
     {
-        ASSERT_TRUE(tracker.handleMessage(
-            juce::OSCMessage(juce::OSCAddressPattern("/quaternion"), q[0], q[1], q[2], q[3])));
-        runBlock(*processor);
+        SCOPED_TRACE(address);
+        const bool turnsTheScene = juce::String(address).startsWith("/SceneRotator");
+        double worst = 0.0;
+        for (const auto& q : quaternions)
+        {
+            ASSERT_TRUE(tracker.handleMessage(juce::OSCMessage(juce::OSCAddressPattern(address), q[0], q[1], q[2], q[3])));
+            runBlock(*processor);
 
-        const double length = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
-        const auto head = headMatrix(q[0] / length, q[1] / length, q[2] / length, q[3] / length);
-        for (size_t row = 0; row < 3; ++row)
-            for (size_t column = 0; column < 3; ++column)
-            {
-                // The field turns by the transpose (inverse) of the head.
-                const double engine = processor->engine.rotationTarget[row * 3 + column].load();
-                worst = std::max(worst, std::fabs(engine - head[column][row]));
-            }
+            const double length =
+                std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
+            const auto rotation = headMatrix(q[0] / length, q[1] / length, q[2] / length, q[3] / length);
+            for (size_t row = 0; row < 3; ++row)
+                for (size_t column = 0; column < 3; ++column)
+                {
+                    // The field turns by the transpose (inverse) of the head.
+                    const double engine = processor->engine.rotationTarget[row * 3 + column].load();
+                    const double expected = turnsTheScene ? rotation[row][column] : rotation[column][row];
+                    worst = std::max(worst, std::fabs(engine - expected));
+                }
+        }
+        EXPECT_LT(worst, 2.0e-5);
     }
-    EXPECT_LT(worst, 2.0e-5);
+}
+
+namespace
+{
+Matrix product(const Matrix& a, const Matrix& b)
+{
+    Matrix result{};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            for (size_t k = 0; k < 3; ++k)
+                result[i][j] += a[i][k] * b[k][j];
+    return result;
+}
+
+// Turns by the right-hand rule about the fixed X, Y and Z axes (X front, Y left, Z up).
+Matrix aboutX(double degrees)
+{
+    const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
+    return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+}
+Matrix aboutY(double degrees)
+{
+    const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
+    return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+}
+Matrix aboutZ(double degrees)
+{
+    const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
+    return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+double largestDifference(LumarindAudioProcessor& processor, const Matrix& expected)
+{
+    double worst = 0.0;
+    for (size_t row = 0; row < 3; ++row)
+        for (size_t column = 0; column < 3; ++column)
+            worst = std::max(worst, std::fabs(processor.engine.rotationTarget[row * 3 + column].load() - expected[row][column]));
+    return worst;
+}
+} // namespace
+
+// A scene rotator's angles turn the field itself: roll, then pitch, then yaw, each about the
+// fixed axes. Single-axis messages keep the other two angles as last sent, in the same frame.
+TEST(HeadTrackingRotation, SceneRotatorAnglesTurnTheFieldRollPitchYaw)
+{
+    std::mt19937 random(1216);
+    std::uniform_real_distribution<double> uniform(-180.0, 180.0);
+    auto processor = makePreparedProcessor();
+    auto& tracker = processor->headTracking.tracker();
+    auto scene = [](double yaw, double pitch, double roll)
+    { return product(aboutZ(yaw), product(aboutY(pitch), aboutX(roll))); };
+    auto send = [&](const char* address, std::initializer_list<float> values)
+    {
+        juce::OSCMessage message{juce::OSCAddressPattern(address)};
+        for (float value : values)
+            message.addFloat32(value);
+        return tracker.handleMessage(message);
+    };
+
+    for (int i = 0; i < 50; ++i)
+    {
+        const float yaw = static_cast<float>(uniform(random)), pitch = static_cast<float>(uniform(random) / 2),
+                    roll = static_cast<float>(uniform(random));
+        ASSERT_TRUE(send("/SceneRotator/ypr", {yaw, pitch, roll}));
+        runBlock(*processor);
+        EXPECT_LT(largestDifference(*processor, scene(yaw, pitch, roll)), 2.0e-5) << yaw << " " << pitch << " " << roll;
+
+        const float newYaw = static_cast<float>(uniform(random));
+        ASSERT_TRUE(send("/SceneRotator/yaw", {newYaw}));
+        runBlock(*processor);
+        EXPECT_LT(largestDifference(*processor, scene(newYaw, pitch, roll)), 2.0e-5);
+        ASSERT_TRUE(send("/SceneRotator/pitch", {-pitch}));
+        ASSERT_TRUE(send("/SceneRotator/roll", {yaw}));
+        runBlock(*processor);
+        EXPECT_LT(largestDifference(*processor, scene(newYaw, -pitch, yaw)), 2.0e-5);
+    }
+
+    // A head tracker's single axis after a scene rotator's pose reads that pose as the head's.
+    ASSERT_TRUE(send("/SceneRotator/ypr", {30.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(send("/pitch", {10.0f}));
+    runBlock(*processor);
+    const Matrix head = product(aboutZ(-30.0), aboutY(10.0));
+    const Matrix field = {{{head[0][0], head[1][0], head[2][0]}, {head[0][1], head[1][1], head[2][1]},
+                           {head[0][2], head[1][2], head[2][2]}}};
+    EXPECT_LT(largestDifference(*processor, field), 2.0e-5);
 }
 
 TEST(HeadTrackingRotation, InvertSwitchesAndCentre)
