@@ -1,5 +1,7 @@
 #include "GuardedLv2Instance.h"
 
+#include "ProcessorHandOff.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -56,18 +58,22 @@ GuardedLv2Instance* GuardedLv2Instance::instantiate(const LV2_Descriptor& juce, 
     if (!blockLength || *blockLength < 1 || *blockLength > maxBlockLength)
         return nullptr;
 
+    ProcessorHandOff::take();
     LV2_Handle handle = juce.instantiate(&juce, sampleRate, bundlePath, features);
+    auto* processor = ProcessorHandOff::take();
     if (handle == nullptr)
         return nullptr;
+    auto report = processor != nullptr ? std::make_unique<Lv2ParameterReport>(*processor, *map, juce.URI) : nullptr;
     return new GuardedLv2Instance(juce, handle, static_cast<std::uint32_t>(*blockLength),
-                                  map->map(map->handle, LV2_ATOM__Sequence));
+                                  map->map(map->handle, LV2_ATOM__Sequence), std::move(report));
 }
 
 GuardedLv2Instance::GuardedLv2Instance(const LV2_Descriptor& juceDescriptor, LV2_Handle juceInstance,
-                                       std::uint32_t blockLength, LV2_URID sequence)
+                                       std::uint32_t blockLength, LV2_URID sequence,
+                                       std::unique_ptr<Lv2ParameterReport> parameterReport)
     : juce(juceDescriptor), handle(juceInstance), capacity(blockLength), sequenceType(sequence),
       silence(blockLength, 0.0f), scratch(blockLength, 0.0f),
-      atomScratch(atomScratchBytes / sizeof(std::uint64_t))
+      atomScratch(atomScratchBytes / sizeof(std::uint64_t)), report(std::move(parameterReport))
 {
     // A host need not connect every port before it runs the plug-in.
     for (std::uint32_t port = 0; port < numAudioPorts; ++port)
@@ -87,6 +93,11 @@ void GuardedLv2Instance::connect(std::uint32_t port, void* data)
         hostAudio[port] = static_cast<float*>(data);
         void* standIn = port < numAudioInputs ? silence.data() : scratch.data();
         juce.connect_port(handle, port, data != nullptr ? data : standIn);
+    }
+    else if (port == atomInputPort)
+    {
+        hostAtomInput = static_cast<const LV2_Atom_Sequence*>(data);
+        juce.connect_port(handle, port, data);
     }
     else if (port == atomOutputPort)
     {
@@ -116,7 +127,13 @@ void GuardedLv2Instance::run(std::uint32_t sampleCount)
     }
     if (hostAtomOutput == nullptr)
         resetAtomScratch();
+    if (report != nullptr && hostAtomInput != nullptr)
+        report->readRequests(*hostAtomInput);
+    // JUCE overwrites the space the host announced with the size it used.
+    const auto outputCapacity = hostAtomOutput != nullptr ? static_cast<LV2_Atom*>(hostAtomOutput)->size : 0;
     juce.run(handle, sampleCount);
+    if (report != nullptr && hostAtomOutput != nullptr)
+        report->answer(*static_cast<LV2_Atom_Sequence*>(hostAtomOutput), outputCapacity);
 }
 
 void GuardedLv2Instance::deactivate()

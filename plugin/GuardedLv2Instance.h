@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Lv2ParameterReport.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One instance of the LV2 plug-in as a host holds it: JUCE's instance, and stand-ins for the
@@ -13,7 +16,8 @@
 // through its pointer, so a host doing so would crash. Every audio port and the atom output
 // are therefore connected to a stand-in at instantiation, and again whenever the host
 // connects one to nothing: silence for an input, scratch for an output, sized for the longest
-// block the host announced, so that run() never allocates.
+// block the host announced, so that run() never allocates. It also answers the hosts' patch:Get
+// requests, which JUCE ignores (see Lv2ParameterReport).
 class GuardedLv2Instance
 {
 public:
@@ -21,6 +25,7 @@ public:
     static constexpr std::uint32_t numAudioInputs = 4;
     static constexpr std::uint32_t numAudioOutputs = 2;
     static constexpr std::uint32_t numAudioPorts = numAudioInputs + numAudioOutputs;
+    static constexpr std::uint32_t atomInputPort = numAudioPorts;
     static constexpr std::uint32_t atomOutputPort = numAudioPorts + 1;
     // The longest block a host may announce; the audio path and the stand-ins are allocated
     // for it.
@@ -43,7 +48,7 @@ public:
 
 private:
     GuardedLv2Instance(const LV2_Descriptor& juce, LV2_Handle handle, std::uint32_t blockLength,
-                       LV2_URID sequenceType);
+                       LV2_URID sequenceType, std::unique_ptr<Lv2ParameterReport> report);
 
     bool usesStandIn() const;
     void silenceHostOutputs(std::uint32_t sampleCount);
@@ -56,6 +61,8 @@ private:
     std::vector<float> silence;
     std::vector<float> scratch;
     std::vector<std::uint64_t> atomScratch; // 64-bit words: atoms are 8-byte aligned
+    const std::unique_ptr<Lv2ParameterReport> report; // null if JUCE's processor was not found
     std::array<float*, numAudioPorts> hostAudio{};
+    const LV2_Atom_Sequence* hostAtomInput = nullptr;
     void* hostAtomOutput = nullptr;
 };

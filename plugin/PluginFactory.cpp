@@ -1,7 +1,10 @@
 #include "LumarindAudioProcessor.h"
+#include "ProcessorHandOff.h"
 
 // Every format wrapper obtains its processor here.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new LumarindAudioProcessor();
+    auto* processor = new LumarindAudioProcessor();
+    ProcessorHandOff::leave(processor);
+    return processor;
 }

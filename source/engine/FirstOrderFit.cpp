@@ -94,8 +94,11 @@ double FirstOrderFit::diffuseFieldPower(const Values& values) const
 FirstOrderFit::Gains FirstOrderFit::design(const Values& response, const Values& aligned, double frequency) const
 {
     const double share = config.transition.share(frequency);
-    Gains g = share > 0.0 ? fitMagnitude(response, aligned, share) : solve(response);
+    return equalised(share > 0.0 ? fitMagnitude(response, aligned, share) : solve(response), response);
+}
 
+FirstOrderFit::Gains FirstOrderFit::equalised(Gains g, const Values& response) const
+{
     // Four channels cannot carry all of a head's energy once it is no longer small against
     // the wavelength. One real gain per frequency restores the diffuse-field power of the
     // responses without touching phases or interaural differences.

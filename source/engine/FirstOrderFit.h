@@ -58,6 +58,8 @@ class FirstOrderFit
 
     // The least-squares gains for a complex target per direction.
     Gains solve(const Values& target) const;
+    // `g` scaled to the diffuse-field power of the responses (what design() does to its fit).
+    Gains equalised(Gains g, const Values& response) const;
     // What the gains give for every direction.
     Values fit(const Gains& g) const;
 

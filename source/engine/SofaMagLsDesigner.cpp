@@ -19,6 +19,17 @@ constexpr double preRingSeconds = 0.5e-3;
 constexpr double fadeInSeconds = 0.2e-3;
 constexpr double fadeOutSeconds = 0.5e-3;
 
+// The arrival both ears of a measurement share is taken out up to this far from the set's
+// mean: a head a few centimetres off the centre of the measuring sphere. Half the room ahead
+// of the onsets, so the moved responses stay inside the frame.
+constexpr double maxSharedArrivalSeconds = 0.25e-3;
+
+// Where the interaural time difference is heard, the fit weighs each direction by 1 + this
+// times the square of its lateral component: full up to the band's low end, none from its
+// high end on, which lies at or below the magnitude fit's transition (fitSettings()).
+constexpr double lateralEmphasis = 3.0;
+constexpr Crossfade lateralBand{1200.0, 1500.0};
+
 int samplesFor(double seconds, int rate)
 {
     return static_cast<int>(std::lround(seconds * rate));
@@ -88,12 +99,38 @@ int SofaMagLsDesigner::design(const SofaHrirSet& set)
         encodings.push_back(FirstOrderFit::planeWave(directions.back()[0], directions.back()[1], directions.back()[2]));
     }
     const auto weights = DirectionWeights::compute(directions);
-    const FirstOrderFit fitter(encodings, weights, fitSettings());
+    auto lateralWeights = weights;
+    for (std::size_t u = 0; u < weights.size(); ++u)
+        lateralWeights[u] *= 1.0 + lateralEmphasis * directions[u][1] * directions[u][1];
+    const Fits fits{FirstOrderFit(encodings, weights, fitSettings()),
+                    FirstOrderFit(encodings, lateralWeights, fitSettings()), weights,
+                    sharedArrivals(layout, weights, static_cast<int>(set.responseRate))};
 
-    const auto spectra = transformResponses(set, layout);
+    const auto spectra = transformResponses(set, layout, fits.sharedArrival);
     for (int ear = 0; ear < numEars; ++ear)
-        designEar(ear, set, layout, spectra, fitter, weights);
+        designEar(ear, set, layout, spectra, fits);
     return partitions;
+}
+
+std::vector<double> SofaMagLsDesigner::sharedArrivals(const Layout& layout, const std::vector<double>& weights,
+                                                      int rate)
+{
+    // Only the difference between the ears reaches the listener as a cue. The arrival both ears
+    // share moves with the ears' place behind the head's centre (later from the front than from
+    // behind), and a first-order fit that followed it would skew the time differences of the
+    // front and the back apart.
+    const std::size_t count = weights.size();
+    std::vector<double> shared(count);
+    double mean = 0.0;
+    for (std::size_t u = 0; u < count; ++u)
+    {
+        shared[u] = 0.5 * (layout.onsets[2 * u] + layout.onsets[2 * u + 1]);
+        mean += weights[u] * shared[u];
+    }
+    const double limit = maxSharedArrivalSeconds * rate;
+    for (double& arrival : shared)
+        arrival = std::clamp(arrival - mean, -limit, limit);
+    return shared;
 }
 
 int SofaMagLsDesigner::onsetWithin(const float* response, int length)
@@ -150,11 +187,12 @@ SofaMagLsDesigner::Layout SofaMagLsDesigner::layOut(const SofaHrirSet& set) cons
     return layout;
 }
 
-std::vector<std::complex<float>> SofaMagLsDesigner::transformResponses(const SofaHrirSet& set,
-                                                                       const Layout& layout) const
+std::vector<std::complex<float>> SofaMagLsDesigner::transformResponses(const SofaHrirSet& set, const Layout& layout,
+                                                                       const std::vector<double>& sharedArrival) const
 {
     // Both ears of a measurement in one complex transform: left as the real part, right as
-    // the imaginary part, separated again by the symmetry of real signals' spectra.
+    // the imaginary part, separated again by the symmetry of real signals' spectra. Both come
+    // out moved earlier by the measurement's shared arrival.
     const std::size_t size = static_cast<std::size_t>(layout.fftSize);
     const std::size_t bins = size / 2 + 1;
     const std::size_t count = layout.measurements.size();
@@ -177,10 +215,12 @@ std::vector<std::complex<float>> SofaMagLsDesigner::transformResponses(const Sof
             }
         }
         fft.transform(frame, false);
-        for (std::size_t k = 0; k < bins; ++k)
+        const auto step = std::polar(1.0, 2.0 * std::numbers::pi * sharedArrival[u] / layout.fftSize);
+        std::complex<double> advance(1.0, 0.0);
+        for (std::size_t k = 0; k < bins; ++k, advance *= step)
         {
-            const auto x = frame[k];
-            const auto mirror = std::conj(frame[(size - k) % size]);
+            const auto x = frame[k] * advance;
+            const auto mirror = std::conj(frame[(size - k) % size]) * advance;
             spectra[k * count + u] = std::complex<float>(0.5 * (x + mirror));
             spectra[(bins + k) * count + u] = std::complex<float>((x - mirror) * std::complex<double>(0.0, -0.5));
         }
@@ -188,21 +228,39 @@ std::vector<std::complex<float>> SofaMagLsDesigner::transformResponses(const Sof
     return spectra;
 }
 
+FirstOrderFit::Gains SofaMagLsDesigner::gainsAt(double frequency, const FirstOrderFit::Values& response,
+                                                const FirstOrderFit::Values& aligned, const Fits& fits)
+{
+    // Above about 700 Hz four channels cannot follow every direction's phase, and a fit that
+    // weighs all directions alike gives it up where the time difference is largest, on the
+    // sides: there the decode's interaural phase stops well short of half a period. Weighing
+    // the sides up moves that error to the front and the back, where both ears hear nearly the
+    // same; the level difference, set above the band, is left alone.
+    const double lateralShare = 1.0 - lateralBand.share(frequency);
+    if (lateralShare <= 0.0)
+        return fits.even.design(response, aligned, frequency);
+    auto g = fits.even.solve(response);
+    const auto lateral = fits.lateral.solve(response);
+    for (std::size_t c = 0; c < numChannels; ++c)
+        g[c] = (1.0 - lateralShare) * g[c] + lateralShare * lateral[c];
+    return fits.even.equalised(g, response);
+}
+
 void SofaMagLsDesigner::designEar(int ear, const SofaHrirSet& set, const Layout& layout,
-                                  const std::vector<std::complex<float>>& spectra, const FirstOrderFit& fitter,
-                                  const std::vector<double>& weights)
+                                  const std::vector<std::complex<float>>& spectra, const Fits& fits)
 {
     const std::size_t count = layout.measurements.size();
     const std::size_t bins = static_cast<std::size_t>(layout.fftSize / 2 + 1);
     const double rate = set.responseRate;
 
-    // The common arrival time the magnitude fit starts from: the weighted mean onset.
+    // The common arrival time the magnitude fit starts from: the weighted mean onset, once the
+    // arrival shared with the other ear is out.
     std::vector<double> onsets(count);
     for (std::size_t u = 0; u < count; ++u)
-        onsets[u] = layout.onsets[2 * u + static_cast<std::size_t>(ear)];
+        onsets[u] = layout.onsets[2 * u + static_cast<std::size_t>(ear)] - fits.sharedArrival[u];
     double reference = 0.0;
     for (std::size_t u = 0; u < count; ++u)
-        reference += weights[u] * onsets[u];
+        reference += fits.weights[u] * onsets[u];
 
     std::array<std::vector<std::complex<double>>, numChannels> gains;
     for (auto& g : gains)
@@ -214,14 +272,14 @@ void SofaMagLsDesigner::designEar(int ear, const SofaHrirSet& set, const Layout&
         const std::size_t offset = (static_cast<std::size_t>(ear) * bins + k) * count;
         for (std::size_t u = 0; u < count; ++u)
             response[u] = spectra[offset + u];
-        const double share = fitter.settings().transition.share(frequency);
+        const double share = fits.even.settings().transition.share(frequency);
         if (share > 0.0)
         {
             const double omega = 2.0 * std::numbers::pi * static_cast<double>(k) / layout.fftSize;
             for (std::size_t u = 0; u < count; ++u)
                 aligned[u] = response[u] * std::polar(1.0, omega * share * (onsets[u] - reference));
         }
-        const auto g = fitter.design(response, aligned, frequency);
+        const auto g = gainsAt(frequency, response, aligned, fits);
         for (std::size_t c = 0; c < numChannels; ++c)
             gains[c][k] = g[c];
     }

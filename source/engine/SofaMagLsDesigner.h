@@ -12,11 +12,15 @@
 // weighted by the share of the sphere they stand for (DirectionWeights).
 //
 // The onset delays of the set are part of the responses, so the low-frequency fit keeps the
-// interaural time difference the set measures. The magnitude fit starts from the responses
-// moved to a common arrival time per ear (each response's onset against the weighted mean
-// onset), so its phase stays smooth across frequency. The decode may ring a little ahead of
-// the earliest onset; where a set leaves less than half a millisecond before it, the
-// filters start that much later. They are cut to the engine's filter length with short fades.
+// interaural time difference the set measures; the arrival both ears of a measurement share
+// is taken out, since only their difference is a cue. Where that difference is heard (below
+// about 1.2 kHz) the fit weighs the sides more, which brings the decode's time difference on
+// the sides nearer the set's than even weights do. The magnitude fit starts from the
+// responses moved to a common arrival time per ear (each response's onset against the
+// weighted mean onset), so its phase stays smooth across frequency. The decode may ring a
+// little ahead of the earliest onset; where a set leaves less than half a millisecond before
+// it, the filters start that much later. They are cut to the engine's filter length with
+// short fades.
 //
 // Measurements with a direction that is not a number are left out. Designing allocates and
 // takes a while (well under a second for a set of 710 measurements of 512 samples): it runs
@@ -59,12 +63,24 @@ class SofaMagLsDesigner
         int fftSize = 0;
     };
 
+    // What the fits of both ears share.
+    struct Fits
+    {
+        FirstOrderFit even;    // each direction weighted by the share of the sphere it stands for
+        FirstOrderFit lateral; // the same with the sides weighted up, for the time difference
+        std::vector<double> weights;       // [usable] of `even`
+        std::vector<double> sharedArrival; // [usable] samples taken out of both ears' responses
+    };
+
     Layout layOut(const SofaHrirSet& set) const;
     static int onsetWithin(const float* response, int length);
-    std::vector<std::complex<float>> transformResponses(const SofaHrirSet& set, const Layout& layout) const;
+    static std::vector<double> sharedArrivals(const Layout& layout, const std::vector<double>& weights, int rate);
+    std::vector<std::complex<float>> transformResponses(const SofaHrirSet& set, const Layout& layout,
+                                                        const std::vector<double>& sharedArrival) const;
+    static FirstOrderFit::Gains gainsAt(double frequency, const FirstOrderFit::Values& response,
+                                        const FirstOrderFit::Values& aligned, const Fits& fits);
     void designEar(int ear, const SofaHrirSet& set, const Layout& layout,
-                   const std::vector<std::complex<float>>& spectra, const FirstOrderFit& fitter,
-                   const std::vector<double>& weights);
+                   const std::vector<std::complex<float>>& spectra, const Fits& fits);
     void storeFilter(int ear, int channel, const std::vector<double>& frame, const Layout& layout, int rate);
     float* filterData(int ear, int channel);
 

@@ -3,6 +3,7 @@
 // middle of a load. The MIT KEMAR set of Debian's libmysofa1 package (a data file only) is
 // the large set: stored at 44100 Hz, it is also resampled for the 48000 Hz host.
 #include "DragAndDrop.h"
+#include "LumarindAudioProcessorEditor.h"
 #include "OptionGUI.h"
 #include "OptionPanelTestSupport.h"
 
@@ -183,6 +184,34 @@ TEST_F(BackgroundSofaLoad, ClosingThePanelDuringALoadLetsItComplete)
 
     OptionGUI reopened(processor.get());
     EXPECT_EQ(zoneOf(reopened).getMessage(), loadedMessage(kemarPath, "44100", "512"));
+}
+
+// The same with the whole plug-in window: its panel is the one the drop went to.
+TEST_F(BackgroundSofaLoad, ClosingTheWindowDuringALoadLetsItComplete)
+{
+    panel.reset();
+    auto window = std::make_unique<LumarindAudioProcessorEditor>(*processor);
+    OptionGUI* options = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* candidate = dynamic_cast<OptionGUI*>(child))
+            options = candidate;
+    ASSERT_NE(options, nullptr);
+    zoneOf(*options).filesDropped({kemarPath}, 200, 150);
+    ASSERT_TRUE(processor->sofaLoader.isLoading());
+    window.reset();
+    ASSERT_TRUE(runUntilLoaded(*processor));
+    dispatchPending();
+
+    EXPECT_TRUE(processor->sofaLoaded.get()) << processor->getSofaLoadError();
+    EXPECT_EQ(processor->getSofaPresetName(), juce::String(kemarPath));
+    LumarindAudioProcessorEditor reopened(*processor);
+    for (auto* child : reopened.getChildren())
+    {
+        if (auto* candidate = dynamic_cast<OptionGUI*>(child))
+        {
+            EXPECT_EQ(zoneOf(*candidate).getMessage(), loadedMessage(kemarPath, "44100", "512"));
+        }
+    }
 }
 
 // A file that crashes or hangs the reader program ends that program only: the window goes on,

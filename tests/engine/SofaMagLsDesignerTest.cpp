@@ -151,6 +151,37 @@ TEST(SofaMagLsDesigner, OnsetDelaysCountLikeLeadingSilence)
     EXPECT_LT(worst, 1e-5 * peak);
 }
 
+TEST(SofaMagLsDesigner, ADelayBothEarsShareLeavesTheCuesAlone)
+{
+    // A head measured 4 cm in front of the loudspeakers' centre: from the front both ears hear
+    // every measurement up to 6 samples (125 us) later than from behind. Only the difference
+    // between the ears is a cue, and it must come out as from the centred head.
+    const auto directions = ringGrid();
+    const auto centred = DelayHead::withOnsetDelays(directions);
+    auto offCentre = centred;
+    for (size_t m = 0; m < directions.size(); ++m)
+    {
+        const double a = directions[m].azimuth * std::numbers::pi / 180.0;
+        const double e = directions[m].elevation * std::numbers::pi / 180.0;
+        const int later = static_cast<int>(std::lround(3.0 * (1.0 + std::cos(a) * std::cos(e))));
+        offCentre.delays[2 * m] += later;
+        offCentre.delays[2 * m + 1] += later;
+    }
+    SofaMagLsDesigner reference, shifted;
+    reference.design(centred);
+    shifted.design(offCentre);
+    for (int azimuth = 0; azimuth < 360; azimuth += 30)
+    {
+        SCOPED_TRACE(azimuth);
+        const Direction d{static_cast<float>(azimuth), 0.0f, 1.0f};
+        const auto expected =
+            binaural_cues::measure(decodedEar(reference, 0, d), decodedEar(reference, 1, d), rate);
+        const auto cues = binaural_cues::measure(decodedEar(shifted, 0, d), decodedEar(shifted, 1, d), rate);
+        EXPECT_NEAR(cues.itdSeconds, expected.itdSeconds, 3e-6);
+        EXPECT_NEAR(cues.ildDb, expected.ildDb, 0.1);
+    }
+}
+
 TEST(SofaMagLsDesigner, IllPosedSetsStayFiniteAndNearTheirMeasurements)
 {
     struct Case

@@ -110,10 +110,7 @@ TEST_P(SofaMagLsKemarTest, HorizonCuesFollowTheSetsOwnMeasurements)
     {
         SCOPED_TRACE(row.azimuth);
         EXPECT_NEAR(row.decoded.ildDb, row.measured.ildDb, 5.0);
-        // Four channels cannot follow the head's phase across all directions above about
-        // 700 Hz, where the side's time difference already passes half a period: towards 90
-        // degrees the decode falls short by up to about 270 us.
-        EXPECT_NEAR(row.decoded.itdSeconds, row.measured.itdSeconds, 300e-6);
+        EXPECT_NEAR(row.decoded.itdSeconds, row.measured.itdSeconds, 250e-6);
         if (row.azimuth % 180 != 0)
         {
             // Left is positive for both cues.
@@ -122,12 +119,23 @@ TEST_P(SofaMagLsKemarTest, HorizonCuesFollowTheSetsOwnMeasurements)
             EXPECT_GT(side * row.decoded.itdSeconds, 100e-6);
         }
     }
-    // Towards the side the time difference grows from 30 to 60 degrees and does not shrink
-    // from 60 to 90, on the left (rows 1 to 3) and on the right (rows 11 to 9).
-    EXPECT_GT(rows[2].decoded.itdSeconds, rows[1].decoded.itdSeconds + 50e-6);
-    EXPECT_GT(rows[3].decoded.itdSeconds, rows[2].decoded.itdSeconds - 20e-6);
-    EXPECT_LT(rows[10].decoded.itdSeconds, rows[11].decoded.itdSeconds - 50e-6);
-    EXPECT_LT(rows[9].decoded.itdSeconds, rows[10].decoded.itdSeconds + 20e-6);
+    // Towards the side the time difference grows from 30 degrees to 60 and to 90, on the left
+    // and, mirrored, on the right. From 60 degrees on, four channels hold the interaural phase
+    // just short of half a period over most of the band below 1.2 kHz, so 60 and 90 degrees
+    // come out within a few microseconds of each other: 90 may not fall below 60 by more
+    // than 10 us.
+    for (const int side : {1, -1})
+    {
+        SCOPED_TRACE(side > 0 ? "left" : "right");
+        const auto itd = [&](int azimuth)
+        {
+            const auto row = static_cast<std::size_t>((360 + side * azimuth) % 360 / 30);
+            return side * rows[row].decoded.itdSeconds;
+        };
+        EXPECT_GT(itd(60), itd(30) + 25e-6);
+        EXPECT_GT(itd(90), itd(30) + 25e-6);
+        EXPECT_GT(itd(90), itd(60) - 10e-6);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SofaMagLsKemarTest, ::testing::Values(44100u, 96000u),

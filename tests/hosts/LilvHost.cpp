@@ -96,6 +96,38 @@ LV2_URID LilvHost::urid(const char* uri)
     return urids.try_emplace(uri, static_cast<LV2_URID>(urids.size() + 1)).first->second;
 }
 
+std::string LilvHost::uriOf(LV2_URID urid) const
+{
+    for (const auto& [uri, mapped] : urids)
+        if (mapped == urid)
+            return uri;
+    return {};
+}
+
+LV2_URID_Map& LilvHost::uridMap()
+{
+    return map;
+}
+
+// Only the state interface's part is of interest; the control ports' values are the host's.
+LilvHost::State LilvHost::saveState()
+{
+    return State(lilv_state_new_from_instance(plugin, instance, &map, nullptr, nullptr, nullptr, nullptr,
+                                              noPortValue, this, 0, nullptr));
+}
+
+void LilvHost::restoreState(const LilvState& state)
+{
+    lilv_state_restore(&state, instance, nullptr, nullptr, 0, nullptr);
+}
+
+const void* LilvHost::noPortValue(const char*, void*, std::uint32_t* size, std::uint32_t* type)
+{
+    *size = 0;
+    *type = 0;
+    return nullptr;
+}
+
 LV2_URID LilvHost::mapUri(LV2_URID_Map_Handle handle, const char* uri)
 {
     return static_cast<LilvHost*>(handle)->urid(uri);

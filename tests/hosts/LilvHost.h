@@ -4,6 +4,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +40,21 @@ public:
     void deactivate();
 
     LV2_URID urid(const char* uri);
+    LV2_URID_Map& uridMap();
+    std::string uriOf(LV2_URID urid) const; // empty if never mapped
+
+    // The plug-in's state as lilv takes it for a host's saved session, and its restoration.
+    struct StateDeleter
+    {
+        void operator()(LilvState* state) const { lilv_state_free(state); }
+    };
+    using State = std::unique_ptr<LilvState, StateDeleter>;
+    State saveState();
+    void restoreState(const LilvState& state);
 
 private:
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri);
+    static const void* noPortValue(const char* symbol, void* host, std::uint32_t* size, std::uint32_t* type);
     LilvNode* uriNode(const char* uri) const;
 
     LilvWorld* world = nullptr;

@@ -6,12 +6,17 @@
 #include "LilvHost.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -106,6 +111,147 @@ private:
     std::vector<std::uint64_t> atomInput = std::vector<std::uint64_t>(64);
     std::vector<std::uint64_t> atomOutput = std::vector<std::uint64_t>(2048);
 };
+
+// A host that asks the plug-in for its parameters' values, as Ardour and jalv do with patch:Get,
+// and sets them with patch:Set; the audio is silence. Each block's answers are the patch:Set
+// messages the plug-in writes to its event output.
+class ParameterExchange
+{
+public:
+    ParameterExchange() : host(ORVELLA_LV2_FOLDER, ORVELLA_LV2_URI)
+    {
+        ready = host.foundPlugin() && host.instantiate(sampleRate, blockSize);
+        if (!ready)
+            return;
+        for (const char* symbol : inputSymbols)
+            host.connect(symbol, silence.data());
+        for (const char* symbol : outputSymbols)
+            host.connect(symbol, discarded.data());
+        host.connect("latency", &latency);
+        host.connect("in", atomInput.data());
+        host.connect("out", atomOutput.data());
+        host.activate();
+        lv2_atom_forge_init(&forge, &host.uridMap());
+        startInput();
+    }
+
+    ~ParameterExchange()
+    {
+        if (ready)
+            host.deactivate();
+    }
+
+    bool isReady() const { return ready; }
+    LilvHost& plugin() { return host; }
+
+    // The URI the plug-in's description gives a parameter.
+    static std::string uri(const char* parameterId) { return std::string(ORVELLA_LV2_URI) + ":" + parameterId; }
+
+    void set(const char* parameterId, float value)
+    {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&forge, 0);
+        lv2_atom_forge_object(&forge, &object, 0, host.urid(LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, host.urid(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, host.urid(uri(parameterId).c_str()));
+        lv2_atom_forge_key(&forge, host.urid(LV2_PATCH__value));
+        lv2_atom_forge_float(&forge, value);
+        lv2_atom_forge_pop(&forge, &object);
+    }
+
+    // Without a parameter, the request is for all of them.
+    void get(const char* parameterId = nullptr)
+    {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&forge, 0);
+        lv2_atom_forge_object(&forge, &object, 0, host.urid(LV2_PATCH__Get));
+        if (parameterId != nullptr)
+        {
+            lv2_atom_forge_key(&forge, host.urid(LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge, host.urid(uri(parameterId).c_str()));
+        }
+        lv2_atom_forge_pop(&forge, &object);
+    }
+
+    // Runs one block with the messages given since the last, offering outputCapacity bytes for
+    // the answers, and returns the values the plug-in reported, by parameter URI, in order.
+    std::vector<std::pair<std::string, float>> run(std::uint32_t outputCapacity = 16384)
+    {
+        lv2_atom_forge_pop(&forge, &inputFrame);
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*>(atomOutput.data());
+        out->atom = {outputCapacity, host.urid(LV2_ATOM__Chunk)};
+        host.run(blockSize);
+        startInput();
+
+        std::vector<std::pair<std::string, float>> reported;
+        EXPECT_EQ(out->atom.type, host.urid(LV2_ATOM__Sequence));
+        EXPECT_LE(out->atom.size, outputCapacity) << "the plug-in wrote beyond the space it was given";
+        if (out->atom.type != host.urid(LV2_ATOM__Sequence) || out->atom.size > outputCapacity)
+            return reported;
+        for (const auto* event = lv2_atom_sequence_begin(&out->body);
+             !lv2_atom_sequence_is_end(&out->body, out->atom.size, event); event = lv2_atom_sequence_next(event))
+            if (const auto value = readSet(event->body))
+                reported.push_back(*value);
+        return reported;
+    }
+
+private:
+    void startInput()
+    {
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(atomInput.data()),
+                                  atomInput.size() * sizeof(std::uint64_t));
+        lv2_atom_forge_sequence_head(&forge, &inputFrame, 0);
+    }
+
+    std::optional<std::pair<std::string, float>> readSet(const LV2_Atom& atom)
+    {
+        if (atom.type != host.urid(LV2_ATOM__Object))
+            return std::nullopt;
+        const auto& object = reinterpret_cast<const LV2_Atom_Object&>(atom);
+        if (object.body.otype != host.urid(LV2_PATCH__Set))
+            return std::nullopt;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(&object, host.urid(LV2_PATCH__property), &property, host.urid(LV2_PATCH__value), &value,
+                            0);
+        if (property == nullptr || value == nullptr || property->type != host.urid(LV2_ATOM__URID) ||
+            value->type != host.urid(LV2_ATOM__Float))
+            return std::nullopt;
+        return std::pair{host.uriOf(reinterpret_cast<const LV2_Atom_URID*>(property)->body),
+                         reinterpret_cast<const LV2_Atom_Float*>(value)->body};
+    }
+
+    LilvHost host;
+    bool ready = false;
+    float latency = 0.0f;
+    std::vector<float> silence = std::vector<float>(blockSize, 0.0f);
+    std::vector<float> discarded = std::vector<float>(blockSize, 0.0f);
+    std::vector<std::uint64_t> atomInput = std::vector<std::uint64_t>(512);
+    std::vector<std::uint64_t> atomOutput = std::vector<std::uint64_t>(4096);
+    LV2_Atom_Forge forge{};
+    LV2_Atom_Forge_Frame inputFrame{};
+};
+
+// The parameters' IDs and the values the processor itself starts with.
+std::map<std::string, float> processorDefaults()
+{
+    LumarindAudioProcessor processor;
+    std::map<std::string, float> values;
+    for (auto* parameter : processor.getParameters())
+        values[dynamic_cast<juce::AudioProcessorParameterWithID&>(*parameter).paramID.toStdString()] =
+            parameter->getValue();
+    return values;
+}
+
+// The last value reported for each parameter, by ID.
+std::map<std::string, float> lastValues(const std::vector<std::pair<std::string, float>>& reported)
+{
+    std::map<std::string, float> values;
+    const auto prefix = ParameterExchange::uri("");
+    for (const auto& [uri, value] : reported)
+        values[uri.substr(0, prefix.size()) == prefix ? uri.substr(prefix.size()) : uri] = value;
+    return values;
+}
 } // namespace
 
 TEST(Lv2Host, DescriptionPresentsAnAmbisonicsInputAndTwoEars)
@@ -201,4 +347,91 @@ TEST(Lv2Host, BlockLongerThanAnnouncedWithAnUnconnectedInputGivesSilence)
     for (int ear = 0; ear < 2; ++ear)
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_EQ(output.getSample(ear, i), 0.0f) << "ear " << ear << " sample " << i;
+}
+
+TEST(Lv2Host, AnswersPatchGetWithTheParametersCurrentValues)
+{
+    const auto defaults = processorDefaults();
+    ASSERT_EQ(defaults.size(), 5u);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> setEarlier; // in a block before the request
+        const char* asked;                                     // null: every parameter
+        std::map<std::string, float> changed;                  // expected besides the defaults
+    };
+    const Case cases[] = {
+        {"every parameter, on insert", {}, nullptr, {}},
+        {"every parameter, after the host set two", {{"yaw", 0.75f}, {"gain", 0.25f}}, nullptr,
+         {{"yaw", 0.75f}, {"gain", 0.25f}}},
+        {"one parameter", {{"width", 0.5f}}, "width", {{"width", 0.5f}}},
+        {"one parameter never set", {}, "roll", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParameterExchange exchange;
+        ASSERT_TRUE(exchange.isReady());
+        for (const auto& [id, value] : c.setEarlier)
+            exchange.set(id, value);
+        exchange.run();
+        exchange.get(c.asked);
+        const auto answered = lastValues(exchange.run());
+
+        auto expected = defaults;
+        for (const auto& [id, value] : c.changed)
+            expected[id] = value;
+        if (c.asked != nullptr)
+            expected = {{c.asked, expected[c.asked]}};
+        EXPECT_EQ(answered, expected);
+    }
+}
+
+TEST(Lv2Host, AnswersPatchGetWithRestoredValues)
+{
+    // JUCE reports the restored values once, in the block after the restore; a host that asks
+    // later (Ardour when its controls are shown) must still learn every value, the defaults
+    // among them.
+    ParameterExchange saved;
+    ASSERT_TRUE(saved.isReady());
+    saved.set("pitch", 0.125f);
+    saved.set("width", 0.375f);
+    saved.run();
+    const auto state = saved.plugin().saveState();
+    ASSERT_NE(state, nullptr);
+
+    ParameterExchange restored;
+    ASSERT_TRUE(restored.isReady());
+    restored.plugin().restoreState(*state);
+    restored.run();
+    restored.get();
+    auto expected = processorDefaults();
+    expected["pitch"] = 0.125f;
+    expected["width"] = 0.375f;
+    EXPECT_EQ(lastValues(restored.run()), expected);
+}
+
+TEST(Lv2Host, AnswersThatDoNotFitComeInLaterBlocks)
+{
+    // Room for two answers only: the rest follows in the next blocks, and the plug-in never
+    // writes beyond the space offered. A patch:Set event: the event header, the object's body,
+    // and two properties whose values (a URID, a float) are padded to 8 bytes.
+    ParameterExchange exchange;
+    ASSERT_TRUE(exchange.isReady());
+    exchange.run();
+    exchange.get();
+    const std::uint32_t setEvent =
+        sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body) + 2 * (sizeof(LV2_Atom_Property_Body) + 8);
+    const std::uint32_t roomForTwo = sizeof(LV2_Atom_Sequence_Body) + 2 * setEvent;
+    std::vector<std::size_t> perBlock;
+    std::map<std::string, float> answered;
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto reported = exchange.run(roomForTwo);
+        perBlock.push_back(reported.size());
+        for (const auto& [id, value] : lastValues(reported))
+            answered[id] = value;
+    }
+    EXPECT_EQ(perBlock, (std::vector<std::size_t>{2, 2, 1, 0}));
+    EXPECT_EQ(answered, processorDefaults());
 }

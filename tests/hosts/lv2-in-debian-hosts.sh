@@ -32,6 +32,9 @@ grep -q "MidiEvent" "$work/description.ttl" || fail "no MIDI input"
 writable=$(sed -n '/patch#writable/,/;$/p' "$work/description.ttl" | grep -o 'orvella:[a-z]*>' | sort | tr '\n' ' ')
 [ "$writable" = "orvella:gain> orvella:pitch> orvella:roll> orvella:width> orvella:yaw> " ] \
     || fail "writable parameters: $writable"
+# Ardour's "Strict I/O" would otherwise widen the two ears to the track's four channels.
+grep -q "Optional Features:.*harrisonconsoles.com/lv2/routing#connectAllOutputs" "$work/info.txt" \
+    || fail "does not ask hosts to connect all outputs"
 for name in Yaw Width Gain Pitch Roll; do
     grep -q "rdfs:label \"$name\"" "$LV2_PATH/Orvella.lv2/dsp.ttl" || fail "parameter $name has no label"
 done
@@ -49,7 +52,7 @@ done
 optional=$(awk '/^\tPort [0-9]+:/ {audio = 0} /lv2core#AudioPort/ {audio = 1} /connectionOptional/ && audio {n++} END {print n + 0}' \
     "$work/info.txt")
 [ "$optional" -eq 0 ] || fail "$optional audio ports are optional"
-echo "lv2info: name, author, 4 undesignated audio inputs, left and right outputs, MIDI input, latency, 5 parameters"
+echo "lv2info: name, author, 4 undesignated audio inputs, left and right outputs, all outputs connected, MIDI input, latency, 5 parameters"
 
 # lv2_validate checks the bundle against the LV2 schemas. JUCE 7.0.5 writes a few statements
 # the schemas reject (UI features listed as extension data and the reverse, an unlabelled

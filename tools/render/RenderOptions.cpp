@@ -17,7 +17,7 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-std::string quoted(const std::string& text)
+std::string inQuotes(const std::string& text)
 {
     return "\"" + text + "\"";
 }
@@ -60,7 +60,7 @@ std::string takeNumber(std::optional<double>& target, const std::string& option,
 {
     const auto number = parseNumber(value);
     if (!number)
-        return option + " takes a number of " + unit + ", not " + quoted(value);
+        return option + " takes a number of " + unit + ", not " + inQuotes(value);
     if (*number < low || *number > high)
         return option + " must be between " + formatNumber(low) + " and " + formatNumber(high) + " " + unit +
                ", not " + value;
@@ -84,7 +84,7 @@ std::string takeChoice(std::optional<T>& target, const std::string& option, cons
     std::string names;
     for (size_t i = 0; i < choices.size(); ++i)
         names += (i == 0 ? "" : (i + 1 == choices.size() ? " or " : ", ")) + choices[i].first;
-    return option + " takes " + names + ", not " + quoted(value);
+    return option + " takes " + names + ", not " + inQuotes(value);
 }
 
 struct OptionRule
@@ -170,7 +170,7 @@ const std::vector<OptionRule>& optionRules()
              const auto size = parseInteger(v);
              if (!size || *size < 1 || *size > Options::maxBlockSize)
                  return n + " takes a whole number of samples from 1 to " +
-                        std::to_string(Options::maxBlockSize) + ", not " + quoted(v);
+                        std::to_string(Options::maxBlockSize) + ", not " + inQuotes(v);
              o.blockSize = *size;
              return std::string();
          }},
@@ -208,7 +208,7 @@ std::string checkOutputName(const Options& options)
     const bool flac = extension == ".flac";
     if (!wav && !aiff && !flac)
         return "the output name must end in .wav, .aif, .aiff or .flac to choose its format: " +
-               quoted(options.outputPath);
+               inQuotes(options.outputPath);
     if (options.sampleFormat == Options::SampleFormat::float32 && !wav)
         return std::string(flac ? "FLAC" : "AIFF") +
                " holds integer samples only: use --bits 24, or a .wav output for 32-bit float";
@@ -295,7 +295,7 @@ RenderOptions::ParseResult RenderOptions::parse(const std::vector<std::string>& 
     }
 
     if (files.size() > 2)
-        return {std::nullopt, "too many file names: " + quoted(files[2]) + " (one input and one output)"};
+        return {std::nullopt, "too many file names: " + inQuotes(files[2]) + " (one input and one output)"};
     if (files.size() > 0)
         options.inputPath = files[0];
     if (files.size() > 1)

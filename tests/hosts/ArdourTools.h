@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+// Ardour 7's headless tools, each run in an environment of its own: a scratch home and
+// configuration folder, and plug-in search paths that hold only the built bundles, so that
+// neither the user's settings nor installed plug-ins take part. Every run has a time limit.
+class ArdourTools
+{
+public:
+    struct Programs
+    {
+        std::string lua, exporter, vst3Scanner;
+    };
+    struct Run
+    {
+        int exitCode; // 124 when the time limit ended it, 128 + the signal when it crashed
+        std::string output;
+        bool crashedOrHung() const { return exitCode >= 124; }
+    };
+
+    ArdourTools(Programs programs, const juce::File& vst3Bundle, const juce::File& lv2Folder,
+                const juce::File& scratch);
+
+    // Ardour's headless tools read the VST3 cache but never scan; Ardour's window scans when
+    // it starts. This is that scan, for the built bundle.
+    Run scanVst3() const;
+    // Runs a Lua script in ardour7-lua (Ardour's session engine with the dummy audio backend).
+    Run lua(const std::string& script) const;
+    // Exports a snapshot's session range from the master bus as 32-bit float samples. Ardour
+    // 7.3's headless export crashes or hangs now and then on its own (a race inside Ardour,
+    // also without plug-ins); a run that did so is repeated, a few times at most.
+    Run exportSnapshot(const juce::File& sessionFolder, const std::string& snapshot, const juce::File& output) const;
+
+private:
+    Run run(const std::vector<std::string>& command, int timeLimitSeconds) const;
+
+    Programs programs;
+    juce::File vst3Bundle, lv2Folder, scratch, home;
+};
