@@ -267,6 +267,37 @@ TEST(RenderCommandLine, WriteFailurePartWayThroughRemovesTheTemporaryFile)
     EXPECT_EQ(folder.names(), before);
 }
 
+// The writer finishes the file when it is destroyed: a limit that refuses only the last
+// bytes (while the header, rewritten in place, still claims the whole length) must fail the
+// render too, never leave a truncated file reported as written. One second of 24-bit
+// stereo is about 281 KiB.
+TEST(RenderCommandLine, AFileCutShortAtItsLastBytesIsAFailureNotASuccess)
+{
+    ScratchFolder folder;
+    const auto in = folder.file("scene.wav");
+    writeAudio(in, makeNoise(4, 48000, 27), 48000.0);
+    const auto before = folder.names();
+    const auto out = folder.file("out.wav");
+
+    for (const int kilobytes : {272, 276, 278, 280})
+    {
+        const auto outcome = runWithFileSizeLimit(kilobytes, {"--same-length", path(in), path(out)});
+        EXPECT_EQ(outcome.status, 1) << kilobytes << " KiB: " << outcome.out;
+        EXPECT_EQ(outcome.err.rfind("orvella-render: ", 0), 0u) << kilobytes << " KiB: " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << kilobytes << " KiB";
+        EXPECT_EQ(folder.names(), before) << kilobytes << " KiB";
+    }
+
+    const auto outcome = runWithFileSizeLimit(288, {"--same-length", path(in), path(out)});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(out));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 48000);
+    EXPECT_GT(out.getSize(), 48000 * 2 * 3);
+}
+
 TEST(RenderCommandLine, SigintAndSigtermStopTheRenderAndRemoveTheTemporaryFile)
 {
     ScratchFolder folder;

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "TrackedOutputStream.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,9 +68,10 @@ std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target,
     if (file->format == nullptr)
         return fail("no audio format for the extension \"" + target.getFileExtension() + "\"");
 
-    auto stream = std::make_unique<juce::FileOutputStream>(file->temporary);
-    if (!stream->openedOk())
-        return fail(stream->getStatus().getErrorMessage());
+    auto fileStream = std::make_unique<juce::FileOutputStream>(file->temporary);
+    if (!fileStream->openedOk())
+        return fail(fileStream->getStatus().getErrorMessage());
+    auto stream = std::make_unique<TrackedOutputStream>(std::move(fileStream), file->extentWritten);
 
     const int quality = file->format->getFormatName().containsIgnoreCase("flac") ? flacQualityIndex : 0;
     file->audioWriter.reset(file->format->createWriterFor(stream.get(), sampleRate, 2, bits, {}, quality));
@@ -102,7 +105,10 @@ juce::String OutputFile::commit(juce::int64 expectedSamples)
 juce::String OutputFile::checkReadsBack(juce::int64 expectedSamples)
 {
     // A full disk or a failing device may only show when the last bytes are flushed, after
-    // the writer can report it; reading the header back catches that.
+    // the writer can report it: the file is then shorter than what was written to it, while
+    // its header, rewritten in place at the start, may still claim the whole length.
+    if (temporary.getSize() != extentWritten)
+        return "cannot write " + target.getFullPathName() + ": the written file is incomplete (disk full?)";
     std::unique_ptr<juce::AudioFormatReader> reader(
         format->createReaderFor(new juce::FileInputStream(temporary), true));
     if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples != expectedSamples)

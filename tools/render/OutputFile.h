@@ -37,6 +37,9 @@ class OutputFile
     const juce::File temporary;
     juce::AudioFormat* format = nullptr;
     const int bitsPerSample;
+    // How far the writer wrote, as its stream counted (declared before the writer, which
+    // updates it until it is gone).
+    juce::int64 extentWritten = 0;
     std::unique_ptr<juce::AudioFormatWriter> audioWriter;
     bool committed = false;
 };
