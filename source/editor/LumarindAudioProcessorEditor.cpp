@@ -161,12 +161,7 @@ void LumarindAudioProcessorEditor::createChildren()
 
     welcomeButton = std::make_unique<juce::TextButton>("new button");
     addAndMakeVisible(welcomeButton.get());
-    welcomeButton->setButtonText({});
-    welcomeButton->setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight |
-                                     juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
-    welcomeButton->addListener(this);
-    welcomeButton->setColour(juce::TextButton::buttonColourId, juce::Colour(0x00bbbbff));
-    welcomeButton->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0x48e8e8e8));
+    configureInvisibleButton(*welcomeButton, juce::Colour(0x00bbbbff), juce::Colour(0x48e8e8e8));
 
     labelRotZ = std::make_unique<juce::Label>("new label", "120");
     addAndMakeVisible(labelRotZ.get());
@@ -206,12 +201,7 @@ void LumarindAudioProcessorEditor::createChildren()
 
     closeButton = std::make_unique<juce::TextButton>("closeButton");
     addAndMakeVisible(closeButton.get());
-    closeButton->setButtonText({});
-    closeButton->setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight |
-                                   juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
-    closeButton->addListener(this);
-    closeButton->setColour(juce::TextButton::buttonColourId, juce::Colour(0x00ffffff));
-    closeButton->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0x00ffffff));
+    configureInvisibleButton(*closeButton, juce::Colour(0x00ffffff), juce::Colour(0x00ffffff));
 }
 
 void LumarindAudioProcessorEditor::configureRotationDial(DialSlider& dial)
@@ -235,6 +225,18 @@ void LumarindAudioProcessorEditor::setDialColours(juce::Slider& dial, juce::Colo
     dial.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colour(0x5092928d));
     dial.setColour(juce::Slider::textBoxHighlightColourId, juce::Colour(0x3affffff));
     dial.setColour(juce::Slider::textBoxOutlineColourId, textBoxOutline);
+}
+
+// A text-less button over a picture: the picture is the control, the button only its area.
+void LumarindAudioProcessorEditor::configureInvisibleButton(juce::TextButton& button, juce::Colour off,
+                                                            juce::Colour on)
+{
+    button.setButtonText({});
+    button.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight |
+                             juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    button.addListener(this);
+    button.setColour(juce::TextButton::buttonColourId, off);
+    button.setColour(juce::TextButton::buttonOnColourId, on);
 }
 
 void LumarindAudioProcessorEditor::configureValueLabel(juce::Label& label)

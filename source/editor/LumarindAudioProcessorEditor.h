@@ -55,6 +55,7 @@ class LumarindAudioProcessorEditor : public juce::AudioProcessorEditor,
     void createChildren();
     void configureRotationDial(DialSlider& dial);
     void configureValueLabel(juce::Label& label);
+    void configureInvisibleButton(juce::TextButton& button, juce::Colour off, juce::Colour on);
     static void setDialColours(juce::Slider& dial, juce::Colour background, juce::Colour thumb,
                                juce::Colour textBoxOutline);
     void refreshFromProcessor();

@@ -1,5 +1,6 @@
 #include "HeadTracker.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -65,6 +66,23 @@ std::optional<double> number(const juce::OSCArgument& argument)
     return value;
 }
 
+// Exactly N numbers, or nothing.
+template <size_t N>
+std::optional<std::array<double, N>> numbers(const juce::OSCMessage& message)
+{
+    if (message.size() != static_cast<int>(N))
+        return std::nullopt;
+    std::array<double, N> values{};
+    for (size_t i = 0; i < N; ++i)
+    {
+        const auto value = number(message[static_cast<int>(i)]);
+        if (!value)
+            return std::nullopt;
+        values[i] = *value;
+    }
+    return values;
+}
+
 // Any finite angle is accepted; whole turns are taken off so that very large ones keep
 // their precision where it matters.
 double wrapDegrees(double degrees)
@@ -112,29 +130,22 @@ void HeadTracker::countMalformedPacket()
 
 bool HeadTracker::applyAngles(const juce::OSCMessage& message, const double (&signs)[3], Frame frame)
 {
-    if (message.size() != 3)
+    const auto values = numbers<3>(message);
+    if (!values)
         return false;
-    double degrees[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto value = number(message[i]);
-        if (!value)
-            return false;
-        degrees[i] = signs[i] * wrapDegrees(*value);
-    }
+    const HeadRotation::Angles degrees{signs[0] * wrapDegrees((*values)[0]), signs[1] * wrapDegrees((*values)[1]),
+                                       signs[2] * wrapDegrees((*values)[2])};
     const std::lock_guard<std::mutex> guard(lock);
-    storeAngles({degrees[0], degrees[1], degrees[2]}, frame);
+    storeAngles(degrees, frame);
     return true;
 }
 
 bool HeadTracker::applyAxis(const juce::OSCMessage& message, Axis axis, Frame frame)
 {
-    if (message.size() != 1)
-        return false;
-    const auto value = number(message[0]);
+    const auto value = numbers<1>(message);
     if (!value)
         return false;
-    const double degrees = wrapDegrees(*value);
+    const double degrees = wrapDegrees((*value)[0]);
     const std::lock_guard<std::mutex> guard(lock);
     // One axis at a time: the other two keep what the tracker sent last, read in this
     // address's frame when the last message came in the other one.
@@ -148,17 +159,10 @@ bool HeadTracker::applyAxis(const juce::OSCMessage& message, Axis axis, Frame fr
 
 bool HeadTracker::applyQuaternion(const juce::OSCMessage& message, Frame frame)
 {
-    if (message.size() != 4)
+    const auto q = numbers<4>(message);
+    if (!q)
         return false;
-    double q[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto value = number(message[i]);
-        if (!value)
-            return false;
-        q[i] = *value;
-    }
-    const auto rotation = HeadRotation::fromQuaternion(q[0], q[1], q[2], q[3]);
+    const auto rotation = HeadRotation::fromQuaternion((*q)[0], (*q)[1], (*q)[2], (*q)[3]);
     if (!rotation)
         return false;
     const std::lock_guard<std::mutex> guard(lock);
