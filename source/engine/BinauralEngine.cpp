@@ -78,6 +78,7 @@ BinauralEngine::BinauralEngine()
         for (int e = 0; e < numEars; ++e)
             activeFilters->spectra[e][c][0] = pendingFilters->spectra[e][c][0];
     }
+    activeMirrorImage = activeFilters->isMirrorImage(1);
 }
 
 void BinauralEngine::renderBlock(const float* const* in, float* const* out, int numChannels, int numSamples)
@@ -166,7 +167,7 @@ void BinauralEngine::processFrame(int consumed, int take, int channels)
         std::copy_n(workBlock[c] + consumed, take, frameBuffer[c] + inputFill);
         fft.forward(frameBuffer[c], inputSpectra[c][currentSlot]);
     }
-    convolveFrame(*activeFilters, activePartitions, channels);
+    convolveFrame(*activeFilters, activePartitions, channels, activeMirrorImage);
     inverseTransform();
 
     if (newFiltersPending)
@@ -180,7 +181,7 @@ void BinauralEngine::processFrame(int consumed, int take, int channels)
     inputFill = 0;
 }
 
-void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int channels)
+void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int channels, bool mirrorImage)
 {
     if (channels == 0)
     {
@@ -188,6 +189,8 @@ void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int
         std::fill_n(accumSpectrum, numEars, Spectrum{});
         return;
     }
+    if (mirrorImage)
+        return convolveMirrorImage(filters, partitions, channels);
     for (int c = 0; c < channels; ++c)
         for (int k = 0; k < partitions; ++k)
         {
@@ -200,6 +203,29 @@ void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int
             else
                 SpectrumKernels::multiplyAccumulatePair(x, left, right, accumSpectrum[0], accumSpectrum[1]);
         }
+}
+
+// The ears of a left/right symmetric head hear W, X and Z through the same filters and Y
+// through filters of opposite sign: one sum of W, X and Z and one of Y, taken together and
+// apart, give both ears with half the products. The built-in filters are such a set.
+void BinauralEngine::convolveMirrorImage(const FilterSet& filters, int partitions, int channels)
+{
+    Spectrum& front = accumSpectrum[0];
+    Spectrum& side = accumSpectrum[1];
+    if (channels <= 2)
+        side = Spectrum{};
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < partitions; ++k)
+        {
+            const int slot = currentSlot - k < 0 ? currentSlot - k + partitions : currentSlot - k;
+            const Spectrum& x = inputSpectra[c][slot];
+            Spectrum& sum = c == 2 ? side : front;
+            if (k == 0 && (c == 0 || c == 2))
+                SpectrumKernels::multiply(x, filters.spectra[0][c][k], sum);
+            else
+                SpectrumKernels::multiplyAccumulate(x, filters.spectra[0][c][k], sum);
+        }
+    SpectrumKernels::sumAndDifference(front, side);
 }
 
 // Scaling the bins by 1/1024, a power of two, gives exactly the samples scaled afterwards.
@@ -250,11 +276,13 @@ void BinauralEngine::switchFilters(int channels)
         std::fill(line + 1, line + partitions, Spectrum{});
     }
     currentSlot = 0;
-    convolveFrame(*pendingFilters, 1, channels);
+    const bool mirrorImage = pendingFilters->isMirrorImage(partitions);
+    convolveFrame(*pendingFilters, 1, channels, mirrorImage);
     inverseTransform();
     addFirstHalfWeighted(true);
 
     std::swap(activeFilters, pendingFilters);
+    activeMirrorImage = mirrorImage;
     activePartitions = partitions;
     newFiltersPending = false;
 }

@@ -99,6 +99,8 @@ class BinauralEngine
     // setting pendingPartitions and newFiltersPending.
     std::unique_ptr<FilterSet> activeFilters;
     std::unique_ptr<FilterSet> pendingFilters;
+    // Set from the active set's own spectra whenever a set is switched in (see convolveFrame).
+    bool activeMirrorImage = false;
     alignas(64) float stagingFrame[fftSize]{};
     std::array<std::vector<float>, numEars> timeBuffers;
     bool newFiltersPending = false;
@@ -122,7 +124,8 @@ class BinauralEngine
     void runGainStage(const float* in, int n);
     void runMatrixStage(const float* const* in, int n);
     void processFrame(int consumed, int take, int channels);
-    void convolveFrame(const FilterSet& filters, int partitions, int channels);
+    void convolveFrame(const FilterSet& filters, int partitions, int channels, bool mirrorImage);
+    void convolveMirrorImage(const FilterSet& filters, int partitions, int channels);
     void inverseTransform();
     void addFirstHalf();
     void addFirstHalfWeighted(bool fadeIn);

@@ -12,4 +12,9 @@ struct FilterSet
     static constexpr int maxPartitions = 100;
 
     Spectrum spectra[numEars][numChannels][maxPartitions];
+
+    // Whether the first `partitions` partitions of the two ears are mirror images of each
+    // other, as those of a left/right symmetric head are: the same filters for W, X and Z,
+    // filters of opposite sign for Y (which points left).
+    bool isMirrorImage(int partitions) const;
 };

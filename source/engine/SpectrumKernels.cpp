@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#ifdef ORVELLA_AVX2_KERNELS
+#include <immintrin.h>
+#endif
+
 using SpectrumKernels::HalfDftTwiddles;
 
 namespace
@@ -36,6 +40,36 @@ template<bool Accumulate>
             a1.re[i] = re1;
             a1.im[i] = im1;
         }
+    }
+}
+
+template<bool Accumulate>
+[[gnu::always_inline]] inline void product(const Spectrum& x, const Spectrum& h, Spectrum& a)
+{
+    for (int i = 0; i < Spectrum::stride; ++i)
+    {
+        const float re = x.re[i] * h.re[i] - x.im[i] * h.im[i];
+        const float im = x.re[i] * h.im[i] + x.im[i] * h.re[i];
+        if constexpr (Accumulate)
+        {
+            a.re[i] += re;
+            a.im[i] += im;
+        }
+        else
+        {
+            a.re[i] = re;
+            a.im[i] = im;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void sumAndDifferenceLoop(float* __restrict a, float* __restrict b)
+{
+    for (int i = 0; i < Spectrum::stride; ++i)
+    {
+        const float sum = a[i] + b[i];
+        b[i] = a[i] - b[i];
+        a[i] = sum;
     }
 }
 
@@ -106,6 +140,29 @@ constexpr int half = Spectrum::fftSize / 2;
 }
 
 #ifdef ORVELLA_AVX2_KERNELS
+// One bin of each of the two passes, for the bins the vector loops below leave to scalar code.
+[[gnu::always_inline]] inline void splitBin(const float* z, const HalfDftTwiddles& twiddles, int k,
+                                            Spectrum& spectrum)
+{
+    const float sumRe = z[2 * k] + z[2 * (half - k)];
+    const float sumIm = z[2 * k + 1] - z[2 * (half - k) + 1];
+    const float diffRe = z[2 * k] - z[2 * (half - k)];
+    const float diffIm = z[2 * k + 1] + z[2 * (half - k) + 1];
+    spectrum.re[k] = 0.5f * (sumRe + twiddles.cosine[k] * diffIm - twiddles.sine[k] * diffRe);
+    spectrum.im[k] = 0.5f * (sumIm - twiddles.cosine[k] * diffRe - twiddles.sine[k] * diffIm);
+}
+
+[[gnu::always_inline]] inline void mergeBin(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, int k,
+                                            float scale, float* z)
+{
+    const float sumRe = spectrum.re[k] + spectrum.re[half - k];
+    const float sumIm = spectrum.im[k] - spectrum.im[half - k];
+    const float diffRe = spectrum.re[k] - spectrum.re[half - k];
+    const float diffIm = spectrum.im[k] + spectrum.im[half - k];
+    z[2 * k] = (sumRe - twiddles.cosine[k] * diffIm - twiddles.sine[k] * diffRe) * scale;
+    z[2 * k + 1] = (sumIm + twiddles.cosine[k] * diffRe - twiddles.sine[k] * diffIm) * scale;
+}
+
 // AVX2 doubles the throughput of long filters where the CPU has it.
 
 [[gnu::target("avx2")]] void multiplyPairAvx2(const Spectrum& x, const Spectrum& h0, const Spectrum& h1,
@@ -120,16 +177,104 @@ constexpr int half = Spectrum::fftSize / 2;
     pairProduct<true>(x, h0, h1, a0, a1);
 }
 
-[[gnu::target("avx2")]] void splitHalfDftAvx2(const float* halfDft, const HalfDftTwiddles& twiddles,
+[[gnu::target("avx2")]] void multiplyAvx2(const Spectrum& x, const Spectrum& h, Spectrum& a)
+{
+    product<false>(x, h, a);
+}
+
+[[gnu::target("avx2")]] void multiplyAccumulateAvx2(const Spectrum& x, const Spectrum& h, Spectrum& a)
+{
+    product<true>(x, h, a);
+}
+
+[[gnu::target("avx2")]] void sumAndDifferenceAvx2(Spectrum& a, Spectrum& b)
+{
+    sumAndDifferenceLoop(a.re, b.re);
+    sumAndDifferenceLoop(a.im, b.im);
+}
+
+// The two passes by hand, eight bins a step from bin 8 on, so that every spectrum and DFT
+// access of the loop is aligned: the compiler's versions separated the DFT's real and
+// imaginary parts through memory and stored the spectrum one float off its alignment. The
+// arithmetic is that of the scalar bins, operation for operation, so the bits are the same.
+// Four complex values at a time go in and out as their real and imaginary parts in the
+// order given by `order`: (0 1 4 5 2 3 6 7) keeps them in order, (7 6 3 2 5 4 1 0) reverses
+// the eight.
+struct Parts
+{
+    __m256 re;
+    __m256 im;
+};
+
+[[gnu::target("avx2")]] inline Parts separate(const float* pairs, __m256i order)
+{
+    const __m256 first = _mm256_loadu_ps(pairs);
+    const __m256 second = _mm256_loadu_ps(pairs + 8);
+    return {_mm256_permutevar8x32_ps(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)), order),
+            _mm256_permutevar8x32_ps(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)), order)};
+}
+
+[[gnu::target("avx2")]] void splitHalfDftAvx2(const float* z, const HalfDftTwiddles& twiddles,
                                               Spectrum& spectrum)
 {
-    splitHalfDft(halfDft, twiddles, spectrum);
+    spectrum.re[0] = z[0] + z[1];
+    spectrum.im[0] = 0.0f;
+    spectrum.re[half] = z[0] - z[1];
+    spectrum.im[half] = 0.0f;
+    for (int k = 1; k < 8; ++k)
+        splitBin(z, twiddles, k, spectrum);
+
+    const __m256i inOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+    const __m256 halfScale = _mm256_set1_ps(0.5f);
+    for (int k = 8; k < half; k += 8)
+    {
+        const Parts a = separate(z + 2 * k, inOrder);
+        const Parts b = separate(z + 2 * (half - k - 7), reversed);
+        const __m256 c = _mm256_load_ps(twiddles.cosine + k);
+        const __m256 s = _mm256_load_ps(twiddles.sine + k);
+        const __m256 sumRe = _mm256_add_ps(a.re, b.re);
+        const __m256 sumIm = _mm256_sub_ps(a.im, b.im);
+        const __m256 diffRe = _mm256_sub_ps(a.re, b.re);
+        const __m256 diffIm = _mm256_add_ps(a.im, b.im);
+        const __m256 re = _mm256_sub_ps(_mm256_add_ps(sumRe, _mm256_mul_ps(c, diffIm)), _mm256_mul_ps(s, diffRe));
+        const __m256 im = _mm256_sub_ps(_mm256_sub_ps(sumIm, _mm256_mul_ps(c, diffRe)), _mm256_mul_ps(s, diffIm));
+        _mm256_store_ps(spectrum.re + k, _mm256_mul_ps(halfScale, re));
+        _mm256_store_ps(spectrum.im + k, _mm256_mul_ps(halfScale, im));
+    }
 }
 
 [[gnu::target("avx2")]] void mergeHalfDftAvx2(const Spectrum& spectrum, const HalfDftTwiddles& twiddles,
-                                              float scale, float* halfDft)
+                                              float scale, float* z)
 {
-    mergeHalfDft(spectrum, twiddles, scale, halfDft);
+    z[0] = (spectrum.re[0] + spectrum.re[half]) * scale;
+    z[1] = (spectrum.re[0] - spectrum.re[half]) * scale;
+    for (int k = 1; k < 8; ++k)
+        mergeBin(spectrum, twiddles, k, scale, z);
+
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 factor = _mm256_set1_ps(scale);
+    for (int k = 8; k < half; k += 8)
+    {
+        const __m256 ar = _mm256_load_ps(spectrum.re + k);
+        const __m256 ai = _mm256_load_ps(spectrum.im + k);
+        const __m256 br = _mm256_permutevar8x32_ps(_mm256_loadu_ps(spectrum.re + half - k - 7), reversed);
+        const __m256 bi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(spectrum.im + half - k - 7), reversed);
+        const __m256 c = _mm256_load_ps(twiddles.cosine + k);
+        const __m256 s = _mm256_load_ps(twiddles.sine + k);
+        const __m256 sumRe = _mm256_add_ps(ar, br);
+        const __m256 sumIm = _mm256_sub_ps(ai, bi);
+        const __m256 diffRe = _mm256_sub_ps(ar, br);
+        const __m256 diffIm = _mm256_add_ps(ai, bi);
+        const __m256 re = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_sub_ps(sumRe, _mm256_mul_ps(c, diffIm)), _mm256_mul_ps(s, diffRe)), factor);
+        const __m256 im = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_add_ps(sumIm, _mm256_mul_ps(c, diffRe)), _mm256_mul_ps(s, diffIm)), factor);
+        const __m256 low = _mm256_unpacklo_ps(re, im);
+        const __m256 high = _mm256_unpackhi_ps(re, im);
+        _mm256_store_ps(z + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_store_ps(z + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
 }
 #endif
 } // namespace
@@ -153,6 +298,34 @@ void multiplyAccumulatePair(const Spectrum& x, const Spectrum& h0, const Spectru
         return multiplyAccumulatePairAvx2(x, h0, h1, a0, a1);
 #endif
     pairProduct<true>(x, h0, h1, a0, a1);
+}
+
+void multiply(const Spectrum& x, const Spectrum& h, Spectrum& a)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return multiplyAvx2(x, h, a);
+#endif
+    product<false>(x, h, a);
+}
+
+void multiplyAccumulate(const Spectrum& x, const Spectrum& h, Spectrum& a)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return multiplyAccumulateAvx2(x, h, a);
+#endif
+    product<true>(x, h, a);
+}
+
+void sumAndDifference(Spectrum& a, Spectrum& b)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return sumAndDifferenceAvx2(a, b);
+#endif
+    sumAndDifferenceLoop(a.re, b.re);
+    sumAndDifferenceLoop(a.im, b.im);
 }
 
 void fillTwiddles(HalfDftTwiddles& twiddles)

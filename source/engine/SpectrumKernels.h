@@ -15,6 +15,13 @@ void multiplyPair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spe
 void multiplyAccumulatePair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0,
                             Spectrum& a1);
 
+// a = x * h and a += x * h, for one sum that serves both ears.
+void multiply(const Spectrum& x, const Spectrum& h, Spectrum& a);
+void multiplyAccumulate(const Spectrum& x, const Spectrum& h, Spectrum& a);
+
+// (a, b) becomes (a + b, a - b): the ears from the sums of a set whose ears mirror each other.
+void sumAndDifference(Spectrum& a, Spectrum& b);
+
 // A real 1024-sample frame read as 512 complex samples (even samples real, odd imaginary) has
 // a 512-point complex DFT from which the frame's own 513 bins follow in one pass, and back:
 // a complex FFT of half the length does the work of the real one, and runs on the faster

@@ -43,15 +43,31 @@ TEST_P(ImpulseTest, ImpulseOnOneChannelYieldsThatChannelsFilterAfterTheLatency)
 
 INSTANTIATE_TEST_SUITE_P(Channels, ImpulseTest, ::testing::Values(0, 1, 2, 3));
 
-// 100-partition filters on a long random signal against a direct double-precision convolution.
-// The filters are switched in during leading silence, so the engine convolves the whole signal
-// with them from its first sample on, building up through all 100 partitions.
-TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
+namespace
 {
-    const int taps = BinauralEngine::maxFilterTaps;
-    const FilterTaps filters = randomFilters(BinauralEngine::maxPartitions, 21);
+// A copy of f whose right ear mirrors the left one, as a left/right symmetric head's does:
+// the same filters for W, X and Z, Y's of opposite sign.
+FilterTaps mirrorImage(FilterTaps f)
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        f.taps[1][c] = f.taps[0][c];
+        if (c == 2)
+            for (float& t : f.taps[1][c])
+                t = -t;
+    }
+    return f;
+}
+
+// The engine's output against a direct double-precision convolution of the first `used`
+// channels. The filters are switched in during leading silence, so the engine convolves the
+// whole signal with them from its first sample on, building up through all partitions.
+// Answers whether the engine took the set for a mirror image.
+bool expectDirectConvolution(const FilterTaps& filters, int used, unsigned seed)
+{
+    const int taps = filters.partitions * frame;
     const int signalLength = taps + 16 * frame;
-    const Signal signal = randomSignal(signalLength, 22);
+    const Signal signal = randomSignal(signalLength, seed);
     Signal input(settleSamples + signalLength);
     for (int c = 0; c < 4; ++c)
         std::copy(signal.channels[c].begin(), signal.channels[c].end(),
@@ -59,7 +75,7 @@ TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
 
     auto engine = makeEngine();
     loadPendingFilters(*engine, filters);
-    const Stereo out = render(*engine, input, {1000, 37, 8192, 512});
+    const Stereo out = render(*engine, input, {1000, 37, 8192, 512}, used);
 
     double worstError = 0.0;
     double largest = 0.0;
@@ -67,15 +83,50 @@ TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
         for (int e = 0; e < 2; ++e)
         {
             double expected = 0.0;
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < used; ++c)
                 for (int k = 0; k <= std::min(t, taps - 1); ++k)
                     expected += double(filters.taps[e][c][k]) * double(signal.channels[c][t - k]);
             const double actual = out.ears[e][static_cast<size_t>(settleSamples + latency + t)];
             worstError = std::max(worstError, std::fabs(actual - expected));
             largest = std::max(largest, std::fabs(expected));
         }
-    EXPECT_GT(largest, 1.0);
+    EXPECT_GT(largest, 0.1);
     EXPECT_LT(worstError / largest, 1e-4) << "worst error " << worstError << " against peak " << largest;
+    return engine->activeMirrorImage;
+}
+} // namespace
+
+// 100-partition filters on a long random signal.
+TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
+{
+    EXPECT_FALSE(expectDirectConvolution(randomFilters(BinauralEngine::maxPartitions, 21), 4, 22));
+}
+
+// Sets whose ears mirror each other take a shorter way (one sum for W, X and Z, one for Y);
+// a set that mirrors all but its last partition, or all but Y's sign, must not.
+TEST(BinauralEngineConvolution, MirrorImageSetsMatchDirectConvolution)
+{
+    struct Case
+    {
+        const char* name;
+        int partitions;
+        int used;
+        bool almost;
+    };
+    for (const Case& c : {Case{"one partition", 1, 4, false}, Case{"seven partitions", 7, 4, false},
+                          Case{"W only", 3, 1, false}, Case{"W and X", 3, 2, false},
+                          Case{"without Z", 3, 3, false}, Case{"last partition differs", 3, 4, true}})
+    {
+        SCOPED_TRACE(c.name);
+        FilterTaps filters = mirrorImage(randomFilters(c.partitions, 51));
+        if (c.almost)
+            filters.taps[1][1].back() += 0.01f;
+        EXPECT_EQ(expectDirectConvolution(filters, c.used, 52), !c.almost);
+    }
+    FilterTaps sameSign = randomFilters(2, 53);
+    sameSign.taps[1] = sameSign.taps[0];
+    SCOPED_TRACE("Y of the same sign");
+    EXPECT_FALSE(expectDirectConvolution(sameSign, 4, 54));
 }
 
 // Channels from numChannels on are left out of the sum: the output equals that of the full

@@ -55,6 +55,23 @@ TEST(BinauralEngineFilters, ConstructionBuildsBothSetsFromTheInitialTable)
         }
 }
 
+// The built-in filters come from a left/right symmetric head: every one of its sets must take
+// the engine's shorter way for mirror-image sets, which the default sound of every session runs.
+TEST(BinauralEngineFilters, EveryBuiltInSetIsAMirrorImage)
+{
+    auto engine = makeEngine();
+    EXPECT_TRUE(engine->activeMirrorImage);
+    for (int type = 0; type < BuiltInFilterBank::numTypes; ++type)
+        for (int rate : {44100, 48000, 88200, 96000, 192000})
+        {
+            SCOPED_TRACE("type " + std::to_string(type) + " at " + std::to_string(rate) + " Hz");
+            const float* table = BuiltInFilterBank::table(rate, type);
+            for (int c = 0; c < 4; ++c)
+                engine->storeFilter(tableFilter(table, 0, c), tableFilter(table, 1, c), c, 1);
+            EXPECT_TRUE(engine->pendingFilters->isMirrorImage(1));
+        }
+}
+
 TEST(BinauralEngineFilters, PrepareFiltersBuildsOnePartitionFromTheStagedTable)
 {
     auto engine = makeEngine();

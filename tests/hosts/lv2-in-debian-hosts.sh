@@ -23,7 +23,13 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work/jackd.log" "$work/jalv.log"; do
+        [ -s "$log" ] && { echo "--- the end of $(basename "$log"):"; tail -n 20 "$log"; } >&2
+    done
+    exit 1
+}
 
 # --- the description -------------------------------------------------------------------
 lv2info "$uri" > "$work/info.txt" || fail "lv2info cannot find $uri"
@@ -97,7 +103,7 @@ if ! start_any_jackd && grep -q "Too many servers" "$work/jackd.log" && ! pgrep 
     rm -f /dev/shm/jack-shm-registry
     start_any_jackd || true
 fi
-[ -n "$jackd_pid" ] || { cat "$work/jackd.log" >&2; fail "the JACK server did not start"; }
+[ -n "$jackd_pid" ] || fail "the JACK server did not start"
 
 # jalv runs until its standard input closes; a FIFO held open here keeps it running.
 mkfifo "$work/jalv-input"
@@ -105,7 +111,7 @@ jalv -n orvella "$uri" < "$work/jalv-input" > "$work/jalv.log" 2>&1 &
 pids+=($!)
 exec 3> "$work/jalv-input"
 for _ in $(seq 100); do jack_lsp | grep -q '^orvella:audio_out_2$' && break; sleep 0.1; done
-jack_lsp | grep -q '^orvella:audio_out_2$' || { cat "$work/jalv.log" >&2; fail "jalv did not start the plug-in"; }
+jack_lsp | grep -q '^orvella:audio_out_2$' || fail "jalv did not start the plug-in"
 
 # Pink noise encoded in ambiX (W, Y, Z, X) at azimuth 90 (left) and 270 (right).
 sox -n -r 48000 -b 32 -e floating-point -c 1 "$work/source.wav" synth 4 pinknoise vol 0.3
