@@ -63,8 +63,13 @@ static_assert(BinauralEngine::ringSamples % BinauralEngine::partitionSize == 0,
 static_assert(BuiltInFilterBank::numTaps == BinauralEngine::partitionSize);
 
 BinauralEngine::BinauralEngine()
-    : inputSpectra(std::make_unique<Spectrum[][maxPartitions]>(numInputChannels)),
-      activeFilters(std::make_unique<FilterSet>()), pendingFilters(std::make_unique<FilterSet>())
+    // Left unset: every partition is written before it is read (the delay line is cleared
+    // as far as a set reaches whenever one is switched in), and the 15 MB of the filter sets and
+    // the delay line would otherwise be written through once per instance, most of it never
+    // used again with short filters.
+    : inputSpectra(std::make_unique_for_overwrite<Spectrum[][maxPartitions]>(numInputChannels)),
+      activeFilters(std::make_unique_for_overwrite<FilterSet>()),
+      pendingFilters(std::make_unique_for_overwrite<FilterSet>())
 {
     for (auto& buffer : timeBuffers)
         buffer.assign(maxFilterTaps, 0.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Loops over plain sample arrays that run on every block, written so that the compiler
 // vectorises them (a floating-point max reduction is left scalar unless the ordering of NaN
 // and signed zeros may change, so the comparison is made on the samples' bit patterns).
@@ -13,4 +15,9 @@ float peakMagnitude(const float* samples, int n);
 // as 0. in and out may be the same array.
 void copyFinite(const float* in, float* out, int n);
 void multiplyFinite(const float* in, float gain, float* out, int n);
+
+// The 32-bit integers that audio file writers make of float samples, bit for bit: the sample
+// times 2^31 - 1, rounded to the nearest (ties to even), -1 and below and 1 and above at the
+// limits. in and out are separate arrays.
+void toFixed(const float* in, std::int32_t* out, int n);
 } // namespace SampleKernels

@@ -2,6 +2,7 @@
 
 #include "Avx2Dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -75,6 +76,13 @@ template<bool Accumulate>
 
 constexpr int half = Spectrum::fftSize / 2;
 
+// The padding bins take part in the products; zeros keep garbage (NaN, denormals) out of them.
+[[gnu::always_inline]] inline void clearPadding(Spectrum& spectrum)
+{
+    std::fill(spectrum.re + Spectrum::numBins, spectrum.re + Spectrum::stride, 0.0f);
+    std::fill(spectrum.im + Spectrum::numBins, spectrum.im + Spectrum::stride, 0.0f);
+}
+
 // Bin k and bin 512 - k of the half-length DFT z combine into bin k of the real frame x:
 // x[k] = (z[k] + conj z[512 - k]) / 2 - i e^(-2 pi i k / 1024) (z[k] - conj z[512 - k]) / 2.
 // z is split into real and imaginary parts first: the combination reads it backwards too, which
@@ -111,6 +119,7 @@ constexpr int half = Spectrum::fftSize / 2;
         re[k] = 0.5f * (sumRe + c[k] * diffIm - s[k] * diffRe);
         im[k] = 0.5f * (sumIm - c[k] * diffRe - s[k] * diffIm);
     }
+    clearPadding(spectrum);
 }
 
 // The reverse: z[k] = x[k] + conj x[512 - k] + i e^(2 pi i k / 1024) (x[k] - conj x[512 - k]),
@@ -242,6 +251,7 @@ struct Parts
         _mm256_store_ps(spectrum.re + k, _mm256_mul_ps(halfScale, re));
         _mm256_store_ps(spectrum.im + k, _mm256_mul_ps(halfScale, im));
     }
+    clearPadding(spectrum);
 }
 
 [[gnu::target("avx2")]] void mergeHalfDftAvx2(const Spectrum& spectrum, const HalfDftTwiddles& twiddles,

@@ -26,7 +26,7 @@ void sumAndDifference(Spectrum& a, Spectrum& b);
 // a 512-point complex DFT from which the frame's own 513 bins follow in one pass, and back:
 // a complex FFT of half the length does the work of the real one, and runs on the faster
 // vector code of FFT libraries. fromHalfLengthDft turns the 512 interleaved (re, im) pairs of
-// the forward DFT into the spectrum (the padding bins are left alone); toHalfLengthDft gives
+// the forward DFT into the spectrum (and zeros into the padding bins); toHalfLengthDft gives
 // the 512 pairs whose unscaled inverse DFT is the frame (as 512 complex samples) times 1024,
 // times `scale`. The imaginary parts of the first and last bin are taken as zero.
 //

@@ -32,6 +32,23 @@ float referenceFinite(float x)
     return std::isfinite(x) ? x : 0.0f;
 }
 
+// What audio file writers make of a float sample, written as they write it.
+std::int32_t referenceFixed(float x)
+{
+    const double sample = x;
+    if (sample <= -1.0)
+        return std::numeric_limits<std::int32_t>::min();
+    if (sample >= 1.0)
+        return std::numeric_limits<std::int32_t>::max();
+    union
+    {
+        std::int32_t asInt[2];
+        double asDouble;
+    } n;
+    n.asDouble = (std::numeric_limits<std::int32_t>::max() * sample) + 6755399441055744.0;
+    return n.asInt[0];
+}
+
 std::uint32_t bits(float x)
 {
     return std::bit_cast<std::uint32_t>(x);
@@ -116,4 +133,28 @@ TEST(SampleKernels, InPlaceConversionReadsEachSampleBeforeWritingIt)
     SampleKernels::multiplyFinite(samples.data(), 0.5f, samples.data(), static_cast<int>(samples.size()));
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(bits(samples[i]), bits(referenceFinite(c.samples[i]) * 0.5f)) << i;
+}
+
+// Beyond the special values: the limits and the values next to them, and samples whose scaled
+// value lies close to halfway between two integers, where the rounding shows.
+TEST(SampleKernels, FixedSamplesAreWhatFileWritersMakeOfThem)
+{
+    auto all = cases();
+    const float below1 = std::nextafter(1.0f, 0.0f);
+    all.push_back({"limits", {1.0f, -1.0f, below1, -below1, 1.5f, -1.5f, 0.5f, -0.5f, 0.0f, -0.0f,
+                              std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f), 2.0e-10f, -2.0e-10f}});
+    std::vector<float> ties;
+    for (int k = -20; k <= 20; ++k)
+        ties.push_back(static_cast<float>((k + 0.5) / 2147483647.0));
+    all.push_back({"near half steps", ties});
+    for (const auto& c : all)
+        for (int n = 0; n <= static_cast<int>(c.samples.size()); ++n)
+        {
+            std::vector<std::int32_t> fixed(c.samples.size() + 1, 12345);
+            SampleKernels::toFixed(c.samples.data(), fixed.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(fixed[static_cast<size_t>(i)], referenceFixed(c.samples[static_cast<size_t>(i)]))
+                    << c.name << ", " << n << " samples, sample " << i;
+            ASSERT_EQ(fixed[static_cast<size_t>(n)], 12345) << c.name << ": wrote past " << n << " samples";
+        }
 }

@@ -1,11 +1,14 @@
 // The passes between a half-length complex DFT and the real frame's spectrum, bin for bin
 // against their formulas written out once more in plain scalar code: whichever build of the
 // kernels runs here (the vector one on most machines) must give exactly these bits, at the
-// first and last bins, around the bins where its vector loops begin, and in the middle.
+// first and last bins, around the bins where its vector loops begin, and in the middle; the
+// padding bins after the last one are cleared, whatever was in them.
 #include "SpectrumKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -37,7 +40,11 @@ TEST(SpectrumKernels, SplittingTheHalfLengthDftGivesTheBitsOfItsFormula)
     const auto t = twiddles();
     const auto z = randomValues(2 * half, 11);
     auto spectrum = std::make_unique<Spectrum>();
+    std::fill(spectrum->re, spectrum->re + Spectrum::stride, std::numeric_limits<float>::quiet_NaN());
+    std::fill(spectrum->im, spectrum->im + Spectrum::stride, std::numeric_limits<float>::quiet_NaN());
     SpectrumKernels::fromHalfLengthDft(z.data(), *t, *spectrum);
+    for (int k = Spectrum::numBins; k < Spectrum::stride; ++k)
+        ASSERT_TRUE(spectrum->re[k] == 0.0f && spectrum->im[k] == 0.0f) << "padding bin " << k;
 
     EXPECT_EQ(spectrum->re[0], z[0] + z[1]);
     EXPECT_EQ(spectrum->im[0], 0.0f);

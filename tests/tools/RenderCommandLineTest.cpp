@@ -147,28 +147,49 @@ TEST(RenderCommandLine, RendersLikeTheProcessorAndReportsOnStdoutOnly)
     EXPECT_EQ(folder.names(), juce::StringArray({"binaural.wav", "scene.wav"}));
 }
 
+// The 24-bit files hold exactly what the audio formats' own writers make of the 32-bit float
+// rendering, clipped samples and every rounding included.
 TEST(RenderCommandLine, WritesTwentyFourBitWavAiffAndFlac)
 {
     ScratchFolder folder;
     const auto in = folder.file("scene.wav");
-    writeAudio(in, makeNoise(4, 4800, 22), 44100.0);
-    const auto reference = folder.file("reference.wav");
-    ASSERT_EQ(run({"--quiet", "--bits", "32f", path(in), path(reference)}).status, 0);
-    const auto exact = readAudio(reference).samples;
+    writeAudio(in, makeNoise(4, 4800, 22, 1.0f), 44100.0);
+    const auto exactFile = folder.file("exact.wav");
+    ASSERT_EQ(run({"--quiet", "--gain", "10", "--bits", "32f", path(in), path(exactFile)}).status, 0);
+    const auto exact = readAudio(exactFile).samples;
+    const auto range = exact.findMinMax(0, 0, exact.getNumSamples());
+    ASSERT_LT(range.getStart(), -1.0f);
+    ASSERT_GT(range.getEnd(), 1.0f);
 
-    for (const char* name : {"out.wav", "out.aiff", "out.flac"})
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const char* extension : {".wav", ".aiff", ".flac"})
     {
-        const auto out = folder.file(name);
-        const auto outcome = run({"--quiet", path(in), path(out)});
-        ASSERT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+        SCOPED_TRACE(extension);
+        const auto out = folder.file(juce::String("out") + extension);
+        const auto outcome = run({"--quiet", "--gain", "10", path(in), path(out)});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
         const auto written = readAudio(out);
-        EXPECT_EQ(written.sampleRate, 44100.0) << name;
-        EXPECT_EQ(written.bitsPerSample, 24u) << name;
-        ASSERT_EQ(written.samples.getNumSamples(), exact.getNumSamples()) << name;
+        EXPECT_EQ(written.sampleRate, 44100.0);
+        EXPECT_EQ(written.bitsPerSample, 24u);
+
+        const auto reference = folder.file(juce::String("reference") + extension);
+        {
+            auto* format = formats.findFormatForFileExtension(extension);
+            ASSERT_NE(format, nullptr);
+            auto stream = std::make_unique<juce::FileOutputStream>(reference);
+            std::unique_ptr<juce::AudioFormatWriter> writer(
+                format->createWriterFor(stream.get(), 44100.0, 2, 24, {}, 5));
+            ASSERT_NE(writer, nullptr);
+            stream.release();
+            ASSERT_TRUE(writer->writeFromAudioSampleBuffer(exact, 0, exact.getNumSamples()));
+        }
+        const auto expected = readAudio(reference).samples;
+        ASSERT_EQ(written.samples.getNumSamples(), expected.getNumSamples());
         for (int ear = 0; ear < 2; ++ear)
-            for (int i = 0; i < exact.getNumSamples(); ++i)
-                ASSERT_NEAR(written.samples.getSample(ear, i), exact.getSample(ear, i), 1.0f / (1 << 22))
-                    << name;
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                ASSERT_EQ(written.samples.getSample(ear, i), expected.getSample(ear, i))
+                    << "ear " << ear << " sample " << i;
     }
 }
 

@@ -9,6 +9,9 @@ ChunkedFileIo::ChunkedFileIo(juce::AudioFormatReader& input, juce::AudioFormatWr
 {
     for (auto& slot : slots)
         slot.samples.setSize(4, chunkSamples);
+    if (!writer.isFloatingPoint())
+        for (auto& ear : fixedSamples)
+            ear.resize(static_cast<size_t>(chunkSamples));
     worker = std::thread([this] { run(); });
 }
 
@@ -119,5 +122,10 @@ bool ChunkedFileIo::writeOut(const WriteJob& job)
         for (size_t e = 0; e < 2; ++e)
             peaks[e] = std::max(peaks[e], written[e]);
     }
-    return writer.writeFromFloatArrays(ears, 2, job.count);
+    if (writer.isFloatingPoint())
+        return writer.writeFromFloatArrays(ears, 2, job.count);
+    for (size_t e = 0; e < 2; ++e)
+        SampleKernels::toFixed(ears[e], fixedSamples[e].data(), job.count);
+    const int* fixed[3] = {fixedSamples[0].data(), fixedSamples[1].data(), nullptr};
+    return writer.write(fixed, job.count);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -68,6 +69,9 @@ class ChunkedFileIo
     juce::AudioFormatWriter& writer;
     const int chunkSamples;
     std::array<Slot, numChunks> slots;
+    // Integer samples for writers that store integers, made here in one pass per chunk rather
+    // than by the writer's own scalar conversion (same values).
+    std::array<std::vector<std::int32_t>, 2> fixedSamples;
 
     std::mutex mutex;
     std::condition_variable changed;
