@@ -3,8 +3,14 @@
 #include "Avx2Dispatch.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+#ifdef ORVELLA_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -68,10 +74,74 @@ float finiteOrZero(float sample)
         out[i] = fixedOf(in[i]);
 }
 
+// Little-endian integer samples of 2, 3 or 4 bytes, every `stride` bytes from `first`: the
+// 4 bytes that end with each sample's last byte, the bytes before the sample masked off, give
+// the sample at the top of 32 bits.
+struct PackedSamples
+{
+    const char* first;
+    int bytes;
+    int stride;
+
+    const char* wordOf(int i) const { return first + static_cast<std::ptrdiff_t>(i) * stride + bytes - 4; }
+    std::uint32_t mask() const { return ~std::uint32_t{0} << (8 * (4 - bytes)); }
+};
+
+constexpr float fixedScale = 1.0f / static_cast<float>(0x7fffffff);
+
+[[gnu::always_inline]] inline void unpackLoop(const PackedSamples& in, float* out, int from, int n)
+{
+    const std::uint32_t mask = in.mask();
+    for (int i = from; i < n; ++i)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, in.wordOf(i), sizeof word);
+        out[i] = static_cast<float>(static_cast<std::int32_t>(word & mask)) * fixedScale;
+    }
+}
+
 #ifdef ORVELLA_AVX2_KERNELS
+// Four samples in double precision, rounded as fixedOf rounds them: the low halves of the bits.
+[[gnu::target("avx2")]] inline __m128i roundedFour(__m128 four)
+{
+    const __m256d product = _mm256_mul_pd(_mm256_set1_pd(2147483647.0), _mm256_cvtps_pd(four));
+    const __m256d shifted = _mm256_add_pd(product, _mm256_set1_pd(6755399441055744.0));
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(shifted), lowHalves));
+}
+
+// Eight samples a step, in two halves of four, then the limits.
 [[gnu::target("avx2")]] void fixedAvx2(const float* in, std::int32_t* out, int n)
 {
-    fixedLoop(in, out, n);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i smallest = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    const __m256i largest = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::max());
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(in + i);
+        __m256i fixed = _mm256_setr_m128i(roundedFour(_mm256_castps256_ps128(x)), roundedFour(_mm256_extractf128_ps(x, 1)));
+        fixed = _mm256_blendv_epi8(fixed, smallest, _mm256_castps_si256(_mm256_cmp_ps(x, minusOne, _CMP_LE_OQ)));
+        fixed = _mm256_blendv_epi8(fixed, largest, _mm256_castps_si256(_mm256_cmp_ps(x, one, _CMP_GE_OQ)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), fixed);
+    }
+    fixedLoop(in + i, out + i, n - i);
+}
+
+[[gnu::target("avx2")]] void unpackAvx2(const PackedSamples& in, float* out, int n)
+{
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(in.stride));
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(in.mask()));
+    const __m256 scale = _mm256_set1_ps(fixedScale);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i words =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(in.wordOf(i)), offsets, 1);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(words, mask)), scale));
+    }
+    unpackLoop(in, out, i, n);
 }
 
 [[gnu::target("avx2")]] float peakOfAvx2(const float* samples, int n)
@@ -127,5 +197,15 @@ void toFixed(const float* in, std::int32_t* out, int n)
         return fixedAvx2(in, out, n);
 #endif
     fixedLoop(in, out, n);
+}
+
+void unpackFixed(const char* first, int bytes, int stride, float* out, int n)
+{
+    const PackedSamples in{first, bytes, stride};
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return unpackAvx2(in, out, n);
+#endif
+    unpackLoop(in, out, 0, n);
 }
 } // namespace SampleKernels

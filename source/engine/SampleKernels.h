@@ -20,4 +20,10 @@ void multiplyFinite(const float* in, float gain, float* out, int n);
 // times 2^31 - 1, rounded to the nearest (ties to even), -1 and below and 1 and above at the
 // limits. in and out are separate arrays.
 void toFixed(const float* in, std::int32_t* out, int n);
+
+// The float samples that audio file readers make of n little-endian integer samples of
+// `bytes` bytes (2, 3 or 4), one every `stride` bytes from `first`: each shifted to the top of
+// 32 bits, then times 1 / (2^31 - 1) in single precision. The 4 - bytes bytes before `first`
+// must be readable (their values do not matter).
+void unpackFixed(const char* first, int bytes, int stride, float* out, int n);
 } // namespace SampleKernels

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "WavSampleReader.h"
+
 namespace
 {
 // The readers of these formats fetch a few kilobytes per call from their stream; a buffer of
@@ -48,5 +50,7 @@ std::unique_ptr<juce::AudioFormatReader> InputFile::open(const juce::File& file,
         return fail("its sample rate (" + juce::String(reader->sampleRate) + " Hz) is not usable");
     if (reader->lengthInSamples < 0)
         return fail("its length is unknown");
+    if (auto direct = WavSampleReader::tryFor(file, *reader))
+        return direct;
     return reader;
 }
