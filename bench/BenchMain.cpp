@@ -54,8 +54,6 @@ class EngineContender : public Contender
   public:
     explicit EngineContender(const BenchFilters& filters) : engine(std::make_unique<BinauralEngine>())
     {
-        if (filters.partitions == 1)
-            return; // the engine starts with the same built-in table
         for (int c = 0; c < 4; ++c)
             engine->storeFilter(filters.taps[0][c].data(), filters.taps[1][c].data(), c, filters.partitions);
         engine->pendingPartitions = filters.partitions;
@@ -242,6 +240,16 @@ void benchContender(benchmark::State& state, const std::string& name, int partit
     measure(state, *contender, block);
 }
 
+// The built-in set takes the engine's shorter way for sets whose ears mirror each other; the
+// same set with one tap of one ear changed takes the general way, as a listener's own set does.
+void benchGeneralSet(benchmark::State& state)
+{
+    BenchFilters filters = filtersFor(1);
+    filters.taps[1][0][5] *= 1.001f;
+    EngineContender contender(filters);
+    measure(state, contender, BinauralEngine::partitionSize);
+}
+
 // One two-ear multiply-accumulate over a spectrum, data hot in the cache.
 void benchKernel(benchmark::State& state)
 {
@@ -313,6 +321,9 @@ int main(int argc, char** argv)
             for (const auto& kind : contenderKinds())
                 if (!kind.onlyOnePartition || partitions == 1)
                     registerThroughput(summary, kind.name, partitions, block);
+    benchmark::RegisterBenchmark("Throughput/engine/partitions:1/block:512/general-set", benchGeneralSet)
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("Kernels/multiplyAccumulatePair", benchKernel);
 
     benchmark::RunSpecifiedBenchmarks(&summary);
