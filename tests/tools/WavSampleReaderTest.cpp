@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -33,13 +34,15 @@ juce::AudioBuffer<float> noise()
     return b;
 }
 
-void writeWav(const juce::File& file, int bits)
+// Discrete channels get a plain format chunk, named speakers the extensible one.
+void writeWav(const juce::File& file, int bits,
+              const juce::AudioChannelSet& layout = juce::AudioChannelSet::discreteChannels(channels))
 {
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     ASSERT_TRUE(stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), 48000.0, juce::AudioChannelSet::discreteChannels(channels), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), 48000.0, layout, bits, {}, 0));
     ASSERT_NE(writer, nullptr);
     stream.release();
     const auto samples = noise();
@@ -145,17 +148,30 @@ void rewrap(const juce::File& source, const juce::File& target, const char* oute
 }
 } // namespace
 
-// 16- and 24-bit integers and 32-bit floats as the WAV writer stores four channels (in the
-// extensible format), and 32-bit integers, which it does not write, in a plain format chunk.
+// 16- and 24-bit integers and 32-bit floats as the WAV writer stores four channels, in the
+// plain and the extensible format chunk, and 32-bit integers, which it does not write.
 TEST(WavSampleReader, ReadsEverySampleFormatLikeTheGeneralReader)
 {
     for (const int bits : {16, 24, 32})
-    {
-        SCOPED_TRACE(std::to_string(bits) + " bits");
-        TempFile wav;
-        writeWav(wav.file, bits);
-        expectReadsLikeTheGeneralReader(wav.file);
-    }
+        for (const bool extensible : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(bits) + " bits" + (extensible ? ", extensible" : ""));
+            TempFile wav;
+            writeWav(wav.file, bits,
+                     extensible ? juce::AudioChannelSet::quadraphonic()
+                                : juce::AudioChannelSet::discreteChannels(channels));
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(wav.file.loadFileAsData(bytes));
+            // The format tag follows the format chunk's name and length.
+            const char* begin = static_cast<const char*>(bytes.getData());
+            const char* end = begin + bytes.getSize();
+            const char name[] = "fmt ";
+            const char* fmt = std::search(begin, end, name, name + 4);
+            ASSERT_LT(fmt + 10, end);
+            const auto tag = juce::ByteOrder::littleEndianShort(fmt + 8);
+            EXPECT_EQ(tag == 0xfffe, extensible);
+            expectReadsLikeTheGeneralReader(wav.file);
+        }
     TempFile floats, integers;
     writeWav(floats.file, 32);
     rewrap(floats.file, integers.file, "RIFF", 0, 1);
