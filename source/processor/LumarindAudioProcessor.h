@@ -107,6 +107,9 @@ public:
     std::array<std::array<RelaxedAtomic<float>, lissajousLength>, 2> lissajousBuffer{};
     RelaxedAtomic<float> lissajousPeak{0.0f};
     RelaxedAtomic<int> lissajousNumSamples{lissajousLength};
+    // Off where nothing will ever show the meters and the goniometer (the command-line
+    // renderer): processing then leaves them as they are. Set before processing starts.
+    bool visualsWanted = true;
     std::array<float, 2> bassLowpassState{};
     RelaxedAtomic<float> bassBoostTarget{0.0f};
     float bassBoostCurrent = 0.0f;

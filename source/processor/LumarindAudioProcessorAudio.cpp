@@ -87,8 +87,9 @@ void LumarindAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer, int 
         numAmbiChannels = getTotalNumInputChannels();
     const int ambiChannels = numAmbiChannels;
 
-    for (int c = 0; c < ambiChannels; ++c)
-        updateMeter(c, in[c], n);
+    if (visualsWanted)
+        for (int c = 0; c < ambiChannels; ++c)
+            updateMeter(c, in[c], n);
 
     float* ears[2];
     for (int e = 0; e < 2; ++e)
@@ -101,7 +102,7 @@ void LumarindAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer, int 
     applyBassBoost(ears, n);
     applyOutputGain(ears, n);
 
-    for (int meter = ambiChannels; meter < numMeters; ++meter)
+    for (int meter = ambiChannels; meter < numMeters && visualsWanted; ++meter)
     {
         const int channel = meter - ambiChannels;
         updateMeter(meter, channel < numChannels ? buffer.getReadPointer(channel, offset) : silentInput.data(), n);
@@ -111,7 +112,8 @@ void LumarindAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer, int 
     for (int channel = numBinauralChannels; channel < numOutputs; ++channel)
         buffer.clear(channel, offset, n);
 
-    updateGoniometer(buffer, offset, n);
+    if (visualsWanted)
+        updateGoniometer(buffer, offset, n);
 }
 
 void LumarindAudioProcessor::applyMidiControllers(juce::MidiBuffer& midiMessages)

@@ -302,6 +302,31 @@ TEST(ProcessorMeters, SilenceGivesAZeroGoniometer)
         ASSERT_EQ(processor->lissajousBuffer[0][static_cast<size_t>(k)], 0.0f);
 }
 
+// Without visuals (the renderer's processor) the meters and the goniometer keep what they
+// held, and the sound is the same to the bit.
+TEST(ProcessorMeters, WithoutVisualsTheSoundIsTheSameAndTheDisplaysRest)
+{
+    auto shown = makePreparedProcessor();
+    auto hidden = makePreparedProcessor();
+    hidden->visualsWanted = false;
+    for (int block = 0; block < 6; ++block)
+    {
+        auto a = noise(4, 700, 20 + static_cast<unsigned>(block));
+        auto b = a;
+        process(*shown, a);
+        process(*hidden, b);
+        for (int e = 0; e < 2; ++e)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ(b.getSample(e, i), a.getSample(e, i)) << "block " << block << " ear " << e << " sample " << i;
+    }
+    EXPECT_GT(shown->meterLevels[0], 0.0f);
+    EXPECT_GT(shown->lissajousPeak, 0.0f);
+    for (const auto& level : hidden->meterLevels)
+        EXPECT_EQ(level, 0.0f);
+    EXPECT_EQ(hidden->lissajousPeak, 0.0f);
+    EXPECT_EQ(hidden->lissajousBuffer[0][0], 0.0f);
+}
+
 TEST(ProcessorOutput, BassBoostGlidesOffThenStopsTouchingItsState)
 {
     auto processor = makePreparedProcessor();

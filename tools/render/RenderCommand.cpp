@@ -54,6 +54,7 @@ struct RenderRun
             return fail(environment, error, RenderCommand::renderFailed);
 
         LumarindAudioProcessor processor;
+        processor.visualsWanted = false;
         // The file's rate first, so that a SOFA set is prepared once, for the rate it will run at.
         processor.prepareToPlay(reader->sampleRate, options.blockSize);
         if (error = ProcessorSetup::apply(options, processor); error.isNotEmpty())
