@@ -83,6 +83,33 @@ constexpr int half = Spectrum::fftSize / 2;
     std::fill(spectrum.im + Spectrum::numBins, spectrum.im + Spectrum::stride, 0.0f);
 }
 
+struct Bin
+{
+    float re;
+    float im;
+};
+
+// Bin k of the real frame from bins a = z[k] and b = z[512 - k] of the half-length DFT, with
+// c and s the cosine and sine of 2 pi k / 1024; and the reverse. Every build of the passes
+// computes a bin exactly so.
+[[gnu::always_inline]] inline Bin splitFormula(Bin a, Bin b, float c, float s)
+{
+    const float sumRe = a.re + b.re;
+    const float sumIm = a.im - b.im;
+    const float diffRe = a.re - b.re;
+    const float diffIm = a.im + b.im;
+    return {0.5f * (sumRe + c * diffIm - s * diffRe), 0.5f * (sumIm - c * diffRe - s * diffIm)};
+}
+
+[[gnu::always_inline]] inline Bin mergeFormula(Bin a, Bin b, float c, float s, float scale)
+{
+    const float sumRe = a.re + b.re;
+    const float sumIm = a.im - b.im;
+    const float diffRe = a.re - b.re;
+    const float diffIm = a.im + b.im;
+    return {(sumRe - c * diffIm - s * diffRe) * scale, (sumIm + c * diffRe - s * diffIm) * scale};
+}
+
 // Bin k and bin 512 - k of the half-length DFT z combine into bin k of the real frame x:
 // x[k] = (z[k] + conj z[512 - k]) / 2 - i e^(-2 pi i k / 1024) (z[k] - conj z[512 - k]) / 2.
 // z is split into real and imaginary parts first: the combination reads it backwards too, which
@@ -108,16 +135,9 @@ constexpr int half = Spectrum::fftSize / 2;
     im[half] = 0.0f;
     for (int k = 1; k < half; ++k)
     {
-        const float ar = zr[k];
-        const float ai = zi[k];
-        const float br = zr[half - k];
-        const float bi = zi[half - k];
-        const float sumRe = ar + br;
-        const float sumIm = ai - bi;
-        const float diffRe = ar - br;
-        const float diffIm = ai + bi;
-        re[k] = 0.5f * (sumRe + c[k] * diffIm - s[k] * diffRe);
-        im[k] = 0.5f * (sumIm - c[k] * diffRe - s[k] * diffIm);
+        const Bin bin = splitFormula({zr[k], zi[k]}, {zr[half - k], zi[half - k]}, c[k], s[k]);
+        re[k] = bin.re;
+        im[k] = bin.im;
     }
     clearPadding(spectrum);
 }
@@ -135,16 +155,9 @@ constexpr int half = Spectrum::fftSize / 2;
     z[1] = (re[0] - re[half]) * scale;
     for (int k = 1; k < half; ++k)
     {
-        const float ar = re[k];
-        const float ai = im[k];
-        const float br = re[half - k];
-        const float bi = im[half - k];
-        const float sumRe = ar + br;
-        const float sumIm = ai - bi;
-        const float diffRe = ar - br;
-        const float diffIm = ai + bi;
-        z[2 * k] = (sumRe - c[k] * diffIm - s[k] * diffRe) * scale;
-        z[2 * k + 1] = (sumIm + c[k] * diffRe - s[k] * diffIm) * scale;
+        const Bin bin = mergeFormula({re[k], im[k]}, {re[half - k], im[half - k]}, c[k], s[k], scale);
+        z[2 * k] = bin.re;
+        z[2 * k + 1] = bin.im;
     }
 }
 
@@ -153,23 +166,19 @@ constexpr int half = Spectrum::fftSize / 2;
 [[gnu::always_inline]] inline void splitBin(const float* z, const HalfDftTwiddles& twiddles, int k,
                                             Spectrum& spectrum)
 {
-    const float sumRe = z[2 * k] + z[2 * (half - k)];
-    const float sumIm = z[2 * k + 1] - z[2 * (half - k) + 1];
-    const float diffRe = z[2 * k] - z[2 * (half - k)];
-    const float diffIm = z[2 * k + 1] + z[2 * (half - k) + 1];
-    spectrum.re[k] = 0.5f * (sumRe + twiddles.cosine[k] * diffIm - twiddles.sine[k] * diffRe);
-    spectrum.im[k] = 0.5f * (sumIm - twiddles.cosine[k] * diffRe - twiddles.sine[k] * diffIm);
+    const Bin bin = splitFormula({z[2 * k], z[2 * k + 1]}, {z[2 * (half - k)], z[2 * (half - k) + 1]},
+                                 twiddles.cosine[k], twiddles.sine[k]);
+    spectrum.re[k] = bin.re;
+    spectrum.im[k] = bin.im;
 }
 
 [[gnu::always_inline]] inline void mergeBin(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, int k,
                                             float scale, float* z)
 {
-    const float sumRe = spectrum.re[k] + spectrum.re[half - k];
-    const float sumIm = spectrum.im[k] - spectrum.im[half - k];
-    const float diffRe = spectrum.re[k] - spectrum.re[half - k];
-    const float diffIm = spectrum.im[k] + spectrum.im[half - k];
-    z[2 * k] = (sumRe - twiddles.cosine[k] * diffIm - twiddles.sine[k] * diffRe) * scale;
-    z[2 * k + 1] = (sumIm + twiddles.cosine[k] * diffRe - twiddles.sine[k] * diffIm) * scale;
+    const Bin bin = mergeFormula({spectrum.re[k], spectrum.im[k]}, {spectrum.re[half - k], spectrum.im[half - k]},
+                                 twiddles.cosine[k], twiddles.sine[k], scale);
+    z[2 * k] = bin.re;
+    z[2 * k + 1] = bin.im;
 }
 
 // AVX2 doubles the throughput of long filters where the CPU has it.
