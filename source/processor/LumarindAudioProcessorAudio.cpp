@@ -102,11 +102,12 @@ void LumarindAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer, int 
     applyBassBoost(ears, n);
     applyOutputGain(ears, n);
 
-    for (int meter = ambiChannels; meter < numMeters && visualsWanted; ++meter)
-    {
-        const int channel = meter - ambiChannels;
-        updateMeter(meter, channel < numChannels ? buffer.getReadPointer(channel, offset) : silentInput.data(), n);
-    }
+    if (visualsWanted)
+        for (int meter = ambiChannels; meter < numMeters; ++meter)
+        {
+            const int channel = meter - ambiChannels;
+            updateMeter(meter, channel < numChannels ? buffer.getReadPointer(channel, offset) : silentInput.data(), n);
+        }
 
     const int numOutputs = std::min(getTotalNumOutputChannels(), numChannels);
     for (int channel = numBinauralChannels; channel < numOutputs; ++channel)
