@@ -1,8 +1,17 @@
 #include "Avx2Dispatch.h"
 
 #ifdef ORVELLA_AVX2_KERNELS
+#include <cstdlib>
+#include <string_view>
+
 namespace
 {
+bool baselineRequested()
+{
+    const char* value = std::getenv("ORVELLA_KERNELS");
+    return value != nullptr && std::string_view(value) == "baseline";
+}
+
 bool cpuHasAvx2()
 {
     __builtin_cpu_init();
@@ -10,5 +19,5 @@ bool cpuHasAvx2()
 }
 } // namespace
 
-const bool Avx2Dispatch::available = cpuHasAvx2();
+const bool Avx2Dispatch::available = cpuHasAvx2() && !baselineRequested();
 #endif

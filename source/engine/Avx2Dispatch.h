@@ -5,6 +5,11 @@
 // multiply-add gives bit-identical results. The choice is a plain flag rather than an ifunc,
 // which sanitizer builds cannot resolve; it is set while the library is loaded, and until then
 // reads false, so the baseline build runs, which is equally correct.
+//
+// ORVELLA_KERNELS=baseline in the environment keeps the flag down, so that a machine with AVX2
+// runs the tests of the baseline build too. (AVX-512 builds were measured and left out: on
+// this class of Xeon they make the passes twice as fast but lower the core's clock, and the
+// engine as a whole ran about 10% slower.)
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVELLA_AVX2_KERNELS 1
 
