@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -250,22 +251,33 @@ void benchGeneralSet(benchmark::State& state)
     measure(state, contender, BinauralEngine::partitionSize);
 }
 
-// One two-ear multiply-accumulate over a spectrum, data hot in the cache.
+// One partition's products for both ears, summed over four channels and added to the sums,
+// data hot in the cache.
 void benchKernel(benchmark::State& state)
 {
-    auto spectra = std::make_unique<Spectrum[]>(5);
-    for (int s = 0; s < 5; ++s)
+    constexpr int channels = SpectrumKernels::maxChannels;
+    auto spectra = std::make_unique<Spectrum[]>(3 * channels + 2);
+    for (int s = 0; s < 3 * channels + 2; ++s)
         for (int i = 0; i < Spectrum::stride; ++i)
         {
             spectra[s].re[i] = 1e-3f * static_cast<float>(i + s);
             spectra[s].im[i] = 1e-3f * static_cast<float>(i - s);
         }
+    std::array<const Spectrum*, channels> x, h0, h1;
+    for (int c = 0; c < channels; ++c)
+    {
+        x[c] = &spectra[c];
+        h0[c] = &spectra[channels + c];
+        h1[c] = &spectra[2 * channels + c];
+    }
+    Spectrum& a0 = spectra[3 * channels];
+    Spectrum& a1 = spectra[3 * channels + 1];
     for (auto _ : state)
     {
-        SpectrumKernels::multiplyAccumulatePair(spectra[0], spectra[1], spectra[2], spectra[3], spectra[4]);
+        SpectrumKernels::sumProductPairs(x.data(), h0.data(), h1.data(), channels, true, a0, a1);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 2 * Spectrum::numBins);
+    state.SetItemsProcessed(state.iterations() * 2 * channels * Spectrum::numBins);
 }
 
 void registerThroughput(ThroughputSummary& summary, const std::string& contender, int partitions, int block)
@@ -324,7 +336,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Throughput/engine/partitions:1/block:512/general-set", benchGeneralSet)
         ->Unit(benchmark::kMicrosecond)
         ->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark("Kernels/multiplyAccumulatePair", benchKernel);
+    benchmark::RegisterBenchmark("Kernels/sumProductPairs", benchKernel);
 
     benchmark::RunSpecifiedBenchmarks(&summary);
     summary.printTable(std::cout);

@@ -12,12 +12,12 @@ bool baselineRequested()
     return value != nullptr && std::string_view(value) == "baseline";
 }
 
-bool cpuHasAvx2()
+bool cpuHasAvx2AndFma()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 } // namespace
 
-const bool Avx2Dispatch::available = cpuHasAvx2() && !baselineRequested();
+const bool Avx2Dispatch::available = cpuHasAvx2AndFma() && !baselineRequested();
 #endif

@@ -1,8 +1,9 @@
 #pragma once
 
 // Kernels that run on every block come in two builds where the compiler can make them: the
-// baseline x86-64 one and one with AVX2, chosen at run time by this flag. AVX2 without fused
-// multiply-add gives bit-identical results. The choice is a plain flag rather than an ifunc,
+// baseline x86-64 one and one with AVX2 (and the fused multiply-add every AVX2 processor has),
+// chosen at run time by this flag. Kernels that use fused multiply-add say so; every other one
+// gives bit-identical results in both builds. The choice is a plain flag rather than an ifunc,
 // which sanitizer builds cannot resolve; it is set while the library is loaded, and until then
 // reads false, so the baseline build runs, which is equally correct.
 //

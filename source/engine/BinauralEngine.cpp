@@ -196,18 +196,14 @@ void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int
     }
     if (mirrorImage)
         return convolveMirrorImage(filters, partitions, channels);
-    for (int c = 0; c < channels; ++c)
-        for (int k = 0; k < partitions; ++k)
-        {
-            const int slot = currentSlot - k < 0 ? currentSlot - k + partitions : currentSlot - k;
-            const Spectrum& x = inputSpectra[c][slot];
-            const Spectrum& left = filters.spectra[0][c][k];
-            const Spectrum& right = filters.spectra[1][c][k];
-            if (c == 0 && k == 0)
-                SpectrumKernels::multiplyPair(x, left, right, accumSpectrum[0], accumSpectrum[1]);
-            else
-                SpectrumKernels::multiplyAccumulatePair(x, left, right, accumSpectrum[0], accumSpectrum[1]);
-        }
+    for (int k = 0; k < partitions; ++k)
+    {
+        const PartitionSpectra x = delayedInputs(k, partitions, channels);
+        const PartitionSpectra left = filterSpectra(filters, 0, k, channels);
+        const PartitionSpectra right = filterSpectra(filters, 1, k, channels);
+        SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0, accumSpectrum[0],
+                                         accumSpectrum[1]);
+    }
 }
 
 // The ears of a left/right symmetric head hear W, X and Z through the same filters and Y
@@ -215,22 +211,33 @@ void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int
 // apart, give both ears with half the products. The built-in filters are such a set.
 void BinauralEngine::convolveMirrorImage(const FilterSet& filters, int partitions, int channels)
 {
-    Spectrum& front = accumSpectrum[0];
-    Spectrum& side = accumSpectrum[1];
-    if (channels <= 2)
-        side = Spectrum{};
+    for (int k = 0; k < partitions; ++k)
+    {
+        const PartitionSpectra x = delayedInputs(k, partitions, channels);
+        const PartitionSpectra h = filterSpectra(filters, 0, k, channels);
+        SpectrumKernels::sumMirrorImageProducts(x.data(), h.data(), channels, k > 0, accumSpectrum[0],
+                                                accumSpectrum[1]);
+    }
+    SpectrumKernels::sumAndDifference(accumSpectrum[0], accumSpectrum[1]);
+}
+
+// The input spectra that meet partition k of the filters in this frame.
+BinauralEngine::PartitionSpectra BinauralEngine::delayedInputs(int k, int partitions, int channels) const
+{
+    const int slot = currentSlot - k < 0 ? currentSlot - k + partitions : currentSlot - k;
+    PartitionSpectra x{};
     for (int c = 0; c < channels; ++c)
-        for (int k = 0; k < partitions; ++k)
-        {
-            const int slot = currentSlot - k < 0 ? currentSlot - k + partitions : currentSlot - k;
-            const Spectrum& x = inputSpectra[c][slot];
-            Spectrum& sum = c == 2 ? side : front;
-            if (k == 0 && (c == 0 || c == 2))
-                SpectrumKernels::multiply(x, filters.spectra[0][c][k], sum);
-            else
-                SpectrumKernels::multiplyAccumulate(x, filters.spectra[0][c][k], sum);
-        }
-    SpectrumKernels::sumAndDifference(front, side);
+        x[c] = &inputSpectra[c][slot];
+    return x;
+}
+
+BinauralEngine::PartitionSpectra BinauralEngine::filterSpectra(const FilterSet& filters, int ear, int k,
+                                                               int channels)
+{
+    PartitionSpectra h{};
+    for (int c = 0; c < channels; ++c)
+        h[c] = &filters.spectra[ear][c][k];
+    return h;
 }
 
 // Scaling the bins by 1/1024, a power of two, gives exactly the samples scaled afterwards.

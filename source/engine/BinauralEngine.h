@@ -4,6 +4,7 @@
 #include "RealFft.h"
 #include "SofaFilters.h"
 #include "Spectrum.h"
+#include "SpectrumKernels.h"
 
 #include <array>
 #include <atomic>
@@ -119,6 +120,9 @@ class BinauralEngine
 
   private:
     static_assert(std::atomic<float>::is_always_lock_free);
+    static_assert(numInputChannels <= SpectrumKernels::maxChannels);
+
+    using PartitionSpectra = std::array<const Spectrum*, numInputChannels>;
 
     void setAngle(int index, float turns);
     void runGainStage(const float* in, int n);
@@ -126,6 +130,8 @@ class BinauralEngine
     void processFrame(int consumed, int take, int channels);
     void convolveFrame(const FilterSet& filters, int partitions, int channels, bool mirrorImage);
     void convolveMirrorImage(const FilterSet& filters, int partitions, int channels);
+    PartitionSpectra delayedInputs(int k, int partitions, int channels) const;
+    static PartitionSpectra filterSpectra(const FilterSet& filters, int ear, int k, int channels);
     void inverseTransform();
     void addFirstHalf();
     void addFirstHalfWeighted(bool fadeIn);

@@ -64,6 +64,38 @@ template<bool Accumulate>
     }
 }
 
+// The baseline build sums channel by channel, each loop over whole padded spectra.
+[[gnu::always_inline]] inline void pairSumsLoop(const Spectrum* const* x, const Spectrum* const* h0,
+                                                const Spectrum* const* h1, int channels, bool accumulate,
+                                                Spectrum& a0, Spectrum& a1)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        if (c == 0 && !accumulate)
+            pairProduct<false>(*x[c], *h0[c], *h1[c], a0, a1);
+        else
+            pairProduct<true>(*x[c], *h0[c], *h1[c], a0, a1);
+    }
+}
+
+constexpr int sideChannel = 2;
+
+[[gnu::always_inline]] inline void mirrorImageSumsLoop(const Spectrum* const* x, const Spectrum* const* h,
+                                                       int channels, bool accumulate, Spectrum& front,
+                                                       Spectrum& side)
+{
+    if (!accumulate && channels <= sideChannel)
+        side = Spectrum{};
+    for (int c = 0; c < channels; ++c)
+    {
+        Spectrum& sum = c == sideChannel ? side : front;
+        if (!accumulate && (c == 0 || c == sideChannel))
+            product<false>(*x[c], *h[c], sum);
+        else
+            product<true>(*x[c], *h[c], sum);
+    }
+}
+
 [[gnu::always_inline]] inline void sumAndDifferenceLoop(float* __restrict a, float* __restrict b)
 {
     for (int i = 0; i < Spectrum::stride; ++i)
@@ -181,28 +213,102 @@ struct Bin
     z[2 * k + 1] = bin.im;
 }
 
-// AVX2 doubles the throughput of long filters where the CPU has it.
-
-[[gnu::target("avx2")]] void multiplyPairAvx2(const Spectrum& x, const Spectrum& h0, const Spectrum& h1,
-                                              Spectrum& a0, Spectrum& a1)
+// The channels of a partition in one sweep: eight bins of each sum stay in registers while
+// every channel adds its products with fused multiply-adds; the channel count is a template
+// argument so that all the spectra's addresses stay in registers too.
+struct Sums
 {
-    pairProduct<false>(x, h0, h1, a0, a1);
+    __m256 re;
+    __m256 im;
+};
+
+[[gnu::target("avx2,fma")]] inline Sums startSums(const Spectrum& a, int i, bool accumulate)
+{
+    if (accumulate)
+        return {_mm256_load_ps(a.re + i), _mm256_load_ps(a.im + i)};
+    return {_mm256_setzero_ps(), _mm256_setzero_ps()};
 }
 
-[[gnu::target("avx2")]] void multiplyAccumulatePairAvx2(const Spectrum& x, const Spectrum& h0,
-                                                        const Spectrum& h1, Spectrum& a0, Spectrum& a1)
+[[gnu::target("avx2,fma")]] inline void storeSums(Sums sums, Spectrum& a, int i)
 {
-    pairProduct<true>(x, h0, h1, a0, a1);
+    _mm256_store_ps(a.re + i, sums.re);
+    _mm256_store_ps(a.im + i, sums.im);
 }
 
-[[gnu::target("avx2")]] void multiplyAvx2(const Spectrum& x, const Spectrum& h, Spectrum& a)
+// sums += x * h for eight bins from bin i.
+[[gnu::target("avx2,fma")]] inline Sums addProduct(Sums sums, __m256 xr, __m256 xi, const Spectrum& h, int i)
 {
-    product<false>(x, h, a);
+    const __m256 hr = _mm256_load_ps(h.re + i);
+    const __m256 hi = _mm256_load_ps(h.im + i);
+    return {_mm256_fnmadd_ps(xi, hi, _mm256_fmadd_ps(xr, hr, sums.re)),
+            _mm256_fmadd_ps(xi, hr, _mm256_fmadd_ps(xr, hi, sums.im))};
 }
 
-[[gnu::target("avx2")]] void multiplyAccumulateAvx2(const Spectrum& x, const Spectrum& h, Spectrum& a)
+template<int Channels>
+[[gnu::target("avx2,fma")]] void pairSumsAvx2(const Spectrum* const* x, const Spectrum* const* h0,
+                                              const Spectrum* const* h1, bool accumulate, Spectrum& a0,
+                                              Spectrum& a1)
 {
-    product<true>(x, h, a);
+    for (int i = 0; i < Spectrum::stride; i += 8)
+    {
+        Sums s0 = startSums(a0, i, accumulate);
+        Sums s1 = startSums(a1, i, accumulate);
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m256 xr = _mm256_load_ps(x[c]->re + i);
+            const __m256 xi = _mm256_load_ps(x[c]->im + i);
+            s0 = addProduct(s0, xr, xi, *h0[c], i);
+            s1 = addProduct(s1, xr, xi, *h1[c], i);
+        }
+        storeSums(s0, a0, i);
+        storeSums(s1, a1, i);
+    }
+}
+
+template<int Channels>
+[[gnu::target("avx2,fma")]] void mirrorImageSumsAvx2(const Spectrum* const* x, const Spectrum* const* h,
+                                                     bool accumulate, Spectrum& front, Spectrum& side)
+{
+    for (int i = 0; i < Spectrum::stride; i += 8)
+    {
+        Sums f = startSums(front, i, accumulate);
+        Sums s = startSums(side, i, accumulate);
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m256 xr = _mm256_load_ps(x[c]->re + i);
+            const __m256 xi = _mm256_load_ps(x[c]->im + i);
+            if (c == sideChannel)
+                s = addProduct(s, xr, xi, *h[c], i);
+            else
+                f = addProduct(f, xr, xi, *h[c], i);
+        }
+        storeSums(f, front, i);
+        storeSums(s, side, i);
+    }
+}
+
+void pairSumsAvx2(const Spectrum* const* x, const Spectrum* const* h0, const Spectrum* const* h1, int channels,
+                  bool accumulate, Spectrum& a0, Spectrum& a1)
+{
+    switch (channels)
+    {
+        case 1: return pairSumsAvx2<1>(x, h0, h1, accumulate, a0, a1);
+        case 2: return pairSumsAvx2<2>(x, h0, h1, accumulate, a0, a1);
+        case 3: return pairSumsAvx2<3>(x, h0, h1, accumulate, a0, a1);
+        default: return pairSumsAvx2<4>(x, h0, h1, accumulate, a0, a1);
+    }
+}
+
+void mirrorImageSumsAvx2(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
+                         Spectrum& front, Spectrum& side)
+{
+    switch (channels)
+    {
+        case 1: return mirrorImageSumsAvx2<1>(x, h, accumulate, front, side);
+        case 2: return mirrorImageSumsAvx2<2>(x, h, accumulate, front, side);
+        case 3: return mirrorImageSumsAvx2<3>(x, h, accumulate, front, side);
+        default: return mirrorImageSumsAvx2<4>(x, h, accumulate, front, side);
+    }
 }
 
 [[gnu::target("avx2")]] void sumAndDifferenceAvx2(Spectrum& a, Spectrum& b)
@@ -300,41 +406,24 @@ struct Parts
 
 namespace SpectrumKernels
 {
-void multiplyPair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0, Spectrum& a1)
+void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const Spectrum* const* h1, int channels,
+                     bool accumulate, Spectrum& a0, Spectrum& a1)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
-        return multiplyPairAvx2(x, h0, h1, a0, a1);
+        return pairSumsAvx2(x, h0, h1, channels, accumulate, a0, a1);
 #endif
-    pairProduct<false>(x, h0, h1, a0, a1);
+    pairSumsLoop(x, h0, h1, channels, accumulate, a0, a1);
 }
 
-void multiplyAccumulatePair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0,
-                            Spectrum& a1)
+void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
+                            Spectrum& front, Spectrum& side)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
-        return multiplyAccumulatePairAvx2(x, h0, h1, a0, a1);
+        return mirrorImageSumsAvx2(x, h, channels, accumulate, front, side);
 #endif
-    pairProduct<true>(x, h0, h1, a0, a1);
-}
-
-void multiply(const Spectrum& x, const Spectrum& h, Spectrum& a)
-{
-#ifdef ORVELLA_AVX2_KERNELS
-    if (Avx2Dispatch::available)
-        return multiplyAvx2(x, h, a);
-#endif
-    product<false>(x, h, a);
-}
-
-void multiplyAccumulate(const Spectrum& x, const Spectrum& h, Spectrum& a)
-{
-#ifdef ORVELLA_AVX2_KERNELS
-    if (Avx2Dispatch::available)
-        return multiplyAccumulateAvx2(x, h, a);
-#endif
-    product<true>(x, h, a);
+    mirrorImageSumsLoop(x, h, channels, accumulate, front, side);
 }
 
 void sumAndDifference(Spectrum& a, Spectrum& b)

@@ -3,21 +3,24 @@
 #include "Spectrum.h"
 
 // The complex products of the convolution, bin by bin with the ordinary product
-// (re = xr*hr - xi*hi, im = xr*hi + xi*hr, no conjugation). Each kernel serves both ears
-// at once, so the input spectrum is read once for the two filters that use it; the result
-// for each ear is exactly that of the single-ear product.
+// (re = xr*hr - xi*hi, im = xr*hi + xi*hr, no conjugation), summed over the input channels of
+// one partition: every spectrum is read once, and the sums stay in registers from the first
+// channel to the last. The AVX2 build forms each product with fused multiply-adds, so its sums
+// differ from the baseline build's by float rounding.
 namespace SpectrumKernels
 {
-// a0 = x * h0 and a1 = x * h1.
-void multiplyPair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0, Spectrum& a1);
+constexpr int maxChannels = 4;
 
-// a0 += x * h0 and a1 += x * h1.
-void multiplyAccumulatePair(const Spectrum& x, const Spectrum& h0, const Spectrum& h1, Spectrum& a0,
-                            Spectrum& a1);
+// a0 = sum x[c] * h0[c] and a1 = sum x[c] * h1[c] over channels c < `channels` (1 to 4), or
+// those sums added to a0 and a1 when `accumulate`.
+void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const Spectrum* const* h1, int channels,
+                     bool accumulate, Spectrum& a0, Spectrum& a1);
 
-// a = x * h and a += x * h, for one sum that serves both ears.
-void multiply(const Spectrum& x, const Spectrum& h, Spectrum& a);
-void multiplyAccumulate(const Spectrum& x, const Spectrum& h, Spectrum& a);
+// The two sums of a set whose ears mirror each other: front takes W, X and Z (channels 0, 1
+// and 3), side takes Y (channel 2), each through its one filter h[c]; channels from `channels`
+// on are left out (side stays zero without Y). Added to when `accumulate`, else set afresh.
+void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
+                            Spectrum& front, Spectrum& side);
 
 // (a, b) becomes (a + b, a - b): the ears from the sums of a set whose ears mirror each other.
 void sumAndDifference(Spectrum& a, Spectrum& b);

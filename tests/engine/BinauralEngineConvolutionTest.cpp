@@ -96,10 +96,16 @@ bool expectDirectConvolution(const FilterTaps& filters, int used, unsigned seed)
 }
 } // namespace
 
-// 100-partition filters on a long random signal.
+// 100-partition filters on a long random signal; and a short set of the same kind with fewer
+// channels in use (the channels of a partition are summed in one sweep, whatever their number).
 TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
 {
     EXPECT_FALSE(expectDirectConvolution(randomFilters(BinauralEngine::maxPartitions, 21), 4, 22));
+    for (int used = 1; used <= 3; ++used)
+    {
+        SCOPED_TRACE(used);
+        EXPECT_FALSE(expectDirectConvolution(randomFilters(3, 23), used, 24));
+    }
 }
 
 // Sets whose ears mirror each other take a shorter way (one sum for W, X and Z, one for Y);
