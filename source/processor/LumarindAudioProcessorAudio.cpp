@@ -251,6 +251,9 @@ void LumarindAudioProcessor::applyOutputGain(float* const* ears, int n)
     }
 
     gainCurrent = target;
+    // Unity gain, the default, leaves every sample as it is (no denormals reach this point).
+    if (target == 1.0f)
+        return;
     for (int e = 0; e < numBinauralChannels; ++e)
     {
         float* ear = ears[e];
