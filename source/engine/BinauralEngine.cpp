@@ -38,7 +38,30 @@ float glide(float current, float target)
     }
 }
 
+// Plain loops over separate arrays that run on every frame.
+[[gnu::always_inline]] inline void addLoop(const float* __restrict from, float* __restrict to, int n)
+{
+    for (int i = 0; i < n; ++i)
+        to[i] += from[i];
+}
+
+[[gnu::always_inline]] inline void scaleLoop(const float* __restrict in, float gain, float* __restrict out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] * gain;
+}
+
 #ifdef ORVELLA_AVX2_KERNELS
+[[gnu::target("avx2")]] void addAvx2(const float* from, float* to, int n)
+{
+    addLoop(from, to, n);
+}
+
+[[gnu::target("avx2")]] void scaleAvx2(const float* in, float gain, float* out, int n)
+{
+    scaleLoop(in, gain, out, n);
+}
+
 [[gnu::target("avx2")]] void applyMatrixAvx2(const std::array<float, 9>& matrix, const float* x,
                                              const float* y, const float* z, float* toX, float* toY,
                                              float* toZ, int n)
@@ -46,6 +69,24 @@ float glide(float current, float target)
     matrixLoop(matrix, x, y, z, toX, toY, toZ, n);
 }
 #endif
+
+void add(const float* from, float* to, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return addAvx2(from, to, n);
+#endif
+    addLoop(from, to, n);
+}
+
+void scale(const float* in, float gain, float* out, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return scaleAvx2(in, gain, out, n);
+#endif
+    scaleLoop(in, gain, out, n);
+}
 
 void applyMatrix(const std::array<float, 9>& matrix, const float* x, const float* y, const float* z,
                  float* toX, float* toY, float* toZ, int n)
@@ -128,9 +169,7 @@ void BinauralEngine::runGainStage(const float* in, int n)
         if (stationary)
             break;
     }
-    const float gain = wGainCurrent;
-    for (; i < n; ++i)
-        w[i] = in[i] * gain;
+    scale(in + i, wGainCurrent, w + i, n - i);
 }
 
 void BinauralEngine::runMatrixStage(const float* const* in, int n)
@@ -215,10 +254,9 @@ void BinauralEngine::convolveMirrorImage(const FilterSet& filters, int partition
     {
         const PartitionSpectra x = delayedInputs(k, partitions, channels);
         const PartitionSpectra h = filterSpectra(filters, 0, k, channels);
-        SpectrumKernels::sumMirrorImageProducts(x.data(), h.data(), channels, k > 0, accumSpectrum[0],
-                                                accumSpectrum[1]);
+        SpectrumKernels::sumMirrorImageProducts(x.data(), h.data(), channels, k > 0, k == partitions - 1,
+                                                accumSpectrum[0], accumSpectrum[1]);
     }
-    SpectrumKernels::sumAndDifference(accumSpectrum[0], accumSpectrum[1]);
 }
 
 // The input spectra that meet partition k of the filters in this frame.
@@ -250,8 +288,7 @@ void BinauralEngine::inverseTransform()
 void BinauralEngine::addFirstHalf()
 {
     for (int e = 0; e < numEars; ++e)
-        for (int i = 0; i < partitionSize; ++i)
-            outputRing[e][ringWritePos + i] += ifftOut[e][i];
+        add(ifftOut[e], outputRing[e] + ringWritePos, partitionSize);
 }
 
 void BinauralEngine::addFirstHalfWeighted(bool fadeIn)

@@ -265,9 +265,11 @@ template<int Channels>
     }
 }
 
+// With `last` the finished sums leave as the ears: front + side and front - side.
 template<int Channels>
 [[gnu::target("avx2,fma")]] void mirrorImageSumsAvx2(const Spectrum* const* x, const Spectrum* const* h,
-                                                     bool accumulate, Spectrum& front, Spectrum& side)
+                                                     bool accumulate, bool last, Spectrum& front,
+                                                     Spectrum& side)
 {
     for (int i = 0; i < Spectrum::stride; i += 8)
     {
@@ -281,6 +283,12 @@ template<int Channels>
                 s = addProduct(s, xr, xi, *h[c], i);
             else
                 f = addProduct(f, xr, xi, *h[c], i);
+        }
+        if (last)
+        {
+            const Sums left{_mm256_add_ps(f.re, s.re), _mm256_add_ps(f.im, s.im)};
+            s = {_mm256_sub_ps(f.re, s.re), _mm256_sub_ps(f.im, s.im)};
+            f = left;
         }
         storeSums(f, front, i);
         storeSums(s, side, i);
@@ -300,21 +308,15 @@ void pairSumsAvx2(const Spectrum* const* x, const Spectrum* const* h0, const Spe
 }
 
 void mirrorImageSumsAvx2(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
-                         Spectrum& front, Spectrum& side)
+                         bool last, Spectrum& front, Spectrum& side)
 {
     switch (channels)
     {
-        case 1: return mirrorImageSumsAvx2<1>(x, h, accumulate, front, side);
-        case 2: return mirrorImageSumsAvx2<2>(x, h, accumulate, front, side);
-        case 3: return mirrorImageSumsAvx2<3>(x, h, accumulate, front, side);
-        default: return mirrorImageSumsAvx2<4>(x, h, accumulate, front, side);
+        case 1: return mirrorImageSumsAvx2<1>(x, h, accumulate, last, front, side);
+        case 2: return mirrorImageSumsAvx2<2>(x, h, accumulate, last, front, side);
+        case 3: return mirrorImageSumsAvx2<3>(x, h, accumulate, last, front, side);
+        default: return mirrorImageSumsAvx2<4>(x, h, accumulate, last, front, side);
     }
-}
-
-[[gnu::target("avx2")]] void sumAndDifferenceAvx2(Spectrum& a, Spectrum& b)
-{
-    sumAndDifferenceLoop(a.re, b.re);
-    sumAndDifferenceLoop(a.im, b.im);
 }
 
 // The two passes by hand, eight bins a step from bin 8 on, so that every spectrum and DFT
@@ -417,23 +419,18 @@ void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const 
 }
 
 void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
-                            Spectrum& front, Spectrum& side)
+                            bool last, Spectrum& front, Spectrum& side)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
-        return mirrorImageSumsAvx2(x, h, channels, accumulate, front, side);
+        return mirrorImageSumsAvx2(x, h, channels, accumulate, last, front, side);
 #endif
     mirrorImageSumsLoop(x, h, channels, accumulate, front, side);
-}
-
-void sumAndDifference(Spectrum& a, Spectrum& b)
-{
-#ifdef ORVELLA_AVX2_KERNELS
-    if (Avx2Dispatch::available)
-        return sumAndDifferenceAvx2(a, b);
-#endif
-    sumAndDifferenceLoop(a.re, b.re);
-    sumAndDifferenceLoop(a.im, b.im);
+    if (last)
+    {
+        sumAndDifferenceLoop(front.re, side.re);
+        sumAndDifferenceLoop(front.im, side.im);
+    }
 }
 
 void fillTwiddles(HalfDftTwiddles& twiddles)

@@ -4,9 +4,9 @@
 
 // The complex products of the convolution, bin by bin with the ordinary product
 // (re = xr*hr - xi*hi, im = xr*hi + xi*hr, no conjugation), summed over the input channels of
-// one partition: every spectrum is read once, and the sums stay in registers from the first
-// channel to the last. The AVX2 build forms each product with fused multiply-adds, so its sums
-// differ from the baseline build's by float rounding.
+// one partition. The AVX2 build reads every spectrum once and keeps the sums in registers from
+// the first channel to the last, forming each product with fused multiply-adds: its sums differ
+// from the baseline build's by float rounding.
 namespace SpectrumKernels
 {
 constexpr int maxChannels = 4;
@@ -19,11 +19,10 @@ void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const 
 // The two sums of a set whose ears mirror each other: front takes W, X and Z (channels 0, 1
 // and 3), side takes Y (channel 2), each through its one filter h[c]; channels from `channels`
 // on are left out (side stays zero without Y). Added to when `accumulate`, else set afresh.
+// With `last` (the set's last partition) the finished sums then become the ears:
+// front + side and front - side.
 void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
-                            Spectrum& front, Spectrum& side);
-
-// (a, b) becomes (a + b, a - b): the ears from the sums of a set whose ears mirror each other.
-void sumAndDifference(Spectrum& a, Spectrum& b);
+                            bool last, Spectrum& front, Spectrum& side);
 
 // A real 1024-sample frame read as 512 complex samples (even samples real, odd imaginary) has
 // a 512-point complex DFT from which the frame's own 513 bins follow in one pass, and back:
