@@ -74,31 +74,7 @@ float finiteOrZero(float sample)
         out[i] = fixedOf(in[i]);
 }
 
-// Little-endian integer samples of 2, 3 or 4 bytes, every `stride` bytes from `first`: the
-// 4 bytes that end with each sample's last byte, the bytes before the sample masked off, give
-// the sample at the top of 32 bits.
-struct PackedSamples
-{
-    const char* first;
-    int bytes;
-    int stride;
-
-    const char* wordOf(int i) const { return first + static_cast<std::ptrdiff_t>(i) * stride + bytes - 4; }
-    std::uint32_t mask() const { return ~std::uint32_t{0} << (8 * (4 - bytes)); }
-};
-
 constexpr float fixedScale = 1.0f / static_cast<float>(0x7fffffff);
-
-[[gnu::always_inline]] inline void unpackLoop(const PackedSamples& in, float* out, int from, int n)
-{
-    const std::uint32_t mask = in.mask();
-    for (int i = from; i < n; ++i)
-    {
-        std::uint32_t word;
-        std::memcpy(&word, in.wordOf(i), sizeof word);
-        out[i] = static_cast<float>(static_cast<std::int32_t>(word & mask)) * fixedScale;
-    }
-}
 
 #ifdef ORVELLA_AVX2_KERNELS
 // Four samples in double precision, rounded as fixedOf rounds them: the low halves of the bits.
@@ -127,21 +103,6 @@ constexpr float fixedScale = 1.0f / static_cast<float>(0x7fffffff);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), fixed);
     }
     fixedLoop(in + i, out + i, n - i);
-}
-
-[[gnu::target("avx2")]] void unpackAvx2(const PackedSamples& in, float* out, int n)
-{
-    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(in.stride));
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(in.mask()));
-    const __m256 scale = _mm256_set1_ps(fixedScale);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m256i words =
-            _mm256_i32gather_epi32(reinterpret_cast<const int*>(in.wordOf(i)), offsets, 1);
-        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(words, mask)), scale));
-    }
-    unpackLoop(in, out, i, n);
 }
 
 [[gnu::target("avx2")]] float peakOfAvx2(const float* samples, int n)
@@ -201,11 +162,16 @@ void toFixed(const float* in, std::int32_t* out, int n)
 
 void unpackFixed(const char* first, int bytes, int stride, float* out, int n)
 {
-    const PackedSamples in{first, bytes, stride};
-#ifdef ORVELLA_AVX2_KERNELS
-    if (Avx2Dispatch::available)
-        return unpackAvx2(in, out, n);
-#endif
-    unpackLoop(in, out, 0, n);
+    // The 4 bytes that end with each sample's last byte, the bytes before the sample masked
+    // off, give the sample at the top of 32 bits. One plain load a sample: AVX2's gathers
+    // measured several times slower here.
+    const char* word = first + bytes - 4;
+    const std::uint32_t mask = ~std::uint32_t{0} << (8 * (4 - bytes));
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, word + static_cast<std::ptrdiff_t>(i) * stride, sizeof bits);
+        out[i] = static_cast<float>(static_cast<std::int32_t>(bits & mask)) * fixedScale;
+    }
 }
 } // namespace SampleKernels
