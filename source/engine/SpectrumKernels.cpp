@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #ifdef ORVELLA_AVX2_KERNELS
 #include <immintrin.h>
@@ -295,27 +296,16 @@ template<int Channels>
     }
 }
 
-void pairSumsAvx2(const Spectrum* const* x, const Spectrum* const* h0, const Spectrum* const* h1, int channels,
-                  bool accumulate, Spectrum& a0, Spectrum& a1)
+// Calls kernel(std::integral_constant<int, channels>) for 1 to 4 channels.
+template<typename Kernel>
+void withChannelCount(int channels, Kernel&& kernel)
 {
     switch (channels)
     {
-        case 1: return pairSumsAvx2<1>(x, h0, h1, accumulate, a0, a1);
-        case 2: return pairSumsAvx2<2>(x, h0, h1, accumulate, a0, a1);
-        case 3: return pairSumsAvx2<3>(x, h0, h1, accumulate, a0, a1);
-        default: return pairSumsAvx2<4>(x, h0, h1, accumulate, a0, a1);
-    }
-}
-
-void mirrorImageSumsAvx2(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
-                         bool last, Spectrum& front, Spectrum& side)
-{
-    switch (channels)
-    {
-        case 1: return mirrorImageSumsAvx2<1>(x, h, accumulate, last, front, side);
-        case 2: return mirrorImageSumsAvx2<2>(x, h, accumulate, last, front, side);
-        case 3: return mirrorImageSumsAvx2<3>(x, h, accumulate, last, front, side);
-        default: return mirrorImageSumsAvx2<4>(x, h, accumulate, last, front, side);
+        case 1: return kernel(std::integral_constant<int, 1>{});
+        case 2: return kernel(std::integral_constant<int, 2>{});
+        case 3: return kernel(std::integral_constant<int, 3>{});
+        default: return kernel(std::integral_constant<int, 4>{});
     }
 }
 
@@ -413,7 +403,8 @@ void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const 
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
-        return pairSumsAvx2(x, h0, h1, channels, accumulate, a0, a1);
+        return withChannelCount(channels, [&](auto count)
+                                { pairSumsAvx2<count()>(x, h0, h1, accumulate, a0, a1); });
 #endif
     pairSumsLoop(x, h0, h1, channels, accumulate, a0, a1);
 }
@@ -423,7 +414,8 @@ void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, 
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
-        return mirrorImageSumsAvx2(x, h, channels, accumulate, last, front, side);
+        return withChannelCount(channels, [&](auto count)
+                                { mirrorImageSumsAvx2<count()>(x, h, accumulate, last, front, side); });
 #endif
     mirrorImageSumsLoop(x, h, channels, accumulate, front, side);
     if (last)
