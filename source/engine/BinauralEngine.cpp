@@ -2,6 +2,7 @@
 
 #include "Avx2Dispatch.h"
 #include "BuiltInFilterBank.h"
+#include "SampleKernels.h"
 #include "SpectrumKernels.h"
 
 #include <algorithm>
@@ -38,30 +39,7 @@ float glide(float current, float target)
     }
 }
 
-// Plain loops over separate arrays that run on every frame.
-[[gnu::always_inline]] inline void addLoop(const float* __restrict from, float* __restrict to, int n)
-{
-    for (int i = 0; i < n; ++i)
-        to[i] += from[i];
-}
-
-[[gnu::always_inline]] inline void scaleLoop(const float* __restrict in, float gain, float* __restrict out, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = in[i] * gain;
-}
-
 #ifdef ORVELLA_AVX2_KERNELS
-[[gnu::target("avx2")]] void addAvx2(const float* from, float* to, int n)
-{
-    addLoop(from, to, n);
-}
-
-[[gnu::target("avx2")]] void scaleAvx2(const float* in, float gain, float* out, int n)
-{
-    scaleLoop(in, gain, out, n);
-}
-
 [[gnu::target("avx2")]] void applyMatrixAvx2(const std::array<float, 9>& matrix, const float* x,
                                              const float* y, const float* z, float* toX, float* toY,
                                              float* toZ, int n)
@@ -69,24 +47,6 @@ float glide(float current, float target)
     matrixLoop(matrix, x, y, z, toX, toY, toZ, n);
 }
 #endif
-
-void add(const float* from, float* to, int n)
-{
-#ifdef ORVELLA_AVX2_KERNELS
-    if (Avx2Dispatch::available)
-        return addAvx2(from, to, n);
-#endif
-    addLoop(from, to, n);
-}
-
-void scale(const float* in, float gain, float* out, int n)
-{
-#ifdef ORVELLA_AVX2_KERNELS
-    if (Avx2Dispatch::available)
-        return scaleAvx2(in, gain, out, n);
-#endif
-    scaleLoop(in, gain, out, n);
-}
 
 void applyMatrix(const std::array<float, 9>& matrix, const float* x, const float* y, const float* z,
                  float* toX, float* toY, float* toZ, int n)
@@ -169,7 +129,7 @@ void BinauralEngine::runGainStage(const float* in, int n)
         if (stationary)
             break;
     }
-    scale(in + i, wGainCurrent, w + i, n - i);
+    SampleKernels::multiply(in + i, wGainCurrent, w + i, n - i);
 }
 
 void BinauralEngine::runMatrixStage(const float* const* in, int n)
@@ -288,7 +248,7 @@ void BinauralEngine::inverseTransform()
 void BinauralEngine::addFirstHalf()
 {
     for (int e = 0; e < numEars; ++e)
-        add(ifftOut[e], outputRing[e] + ringWritePos, partitionSize);
+        SampleKernels::addTo(ifftOut[e], outputRing[e] + ringWritePos, partitionSize);
 }
 
 void BinauralEngine::addFirstHalfWeighted(bool fadeIn)

@@ -53,6 +53,18 @@ float finiteOrZero(float sample)
         out[i] = finiteOrZero(in[i]);
 }
 
+[[gnu::always_inline]] inline void addLoop(const float* __restrict from, float* __restrict to, int n)
+{
+    for (int i = 0; i < n; ++i)
+        to[i] += from[i];
+}
+
+[[gnu::always_inline]] inline void timesLoop(const float* __restrict in, float gain, float* __restrict out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] * gain;
+}
+
 // The sample times 2^31 - 1 in double precision, rounded by adding 1.5 * 2^52 and keeping the
 // low half of the bits (to the nearest, ties to even; a NaN keeps the low half of its own
 // bits), with -1 and below and 1 and above at the limits: step for step what audio file
@@ -119,6 +131,16 @@ constexpr float fixedScale = 1.0f / static_cast<float>(0x7fffffff);
 {
     finiteOnly(in, out, n);
 }
+
+[[gnu::target("avx2")]] void addAvx2(const float* from, float* to, int n)
+{
+    addLoop(from, to, n);
+}
+
+[[gnu::target("avx2")]] void timesAvx2(const float* in, float gain, float* out, int n)
+{
+    timesLoop(in, gain, out, n);
+}
 #endif
 } // namespace
 
@@ -149,6 +171,24 @@ void multiplyFinite(const float* in, float gain, float* out, int n)
         return finiteTimesAvx2(in, gain, out, n);
 #endif
     finiteTimes(in, gain, out, n);
+}
+
+void addTo(const float* from, float* to, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return addAvx2(from, to, n);
+#endif
+    addLoop(from, to, n);
+}
+
+void multiply(const float* in, float gain, float* out, int n)
+{
+#ifdef ORVELLA_AVX2_KERNELS
+    if (Avx2Dispatch::available)
+        return timesAvx2(in, gain, out, n);
+#endif
+    timesLoop(in, gain, out, n);
 }
 
 void toFixed(const float* in, std::int32_t* out, int n)

@@ -16,6 +16,11 @@ float peakMagnitude(const float* samples, int n);
 void copyFinite(const float* in, float* out, int n);
 void multiplyFinite(const float* in, float gain, float* out, int n);
 
+// to[i] += from[i], and out[i] = in[i] * gain, as plain float arithmetic. The arrays are
+// separate.
+void addTo(const float* from, float* to, int n);
+void multiply(const float* in, float gain, float* out, int n);
+
 // The 32-bit integers that audio file writers make of float samples, bit for bit: the sample
 // times 2^31 - 1, rounded to the nearest (ties to even), -1 and below and 1 and above at the
 // limits. in and out are separate arrays.

@@ -126,6 +126,24 @@ TEST(SampleKernels, FiniteSamplesPassAndTheRestBecomeZero)
         }
 }
 
+TEST(SampleKernels, SumsAndProductsAreThoseOfPlainArithmetic)
+{
+    for (const auto& c : cases())
+        for (const float gain : {1.0f, 0.70710677f, -2.5f, 0.0f})
+        {
+            const auto n = static_cast<int>(c.samples.size());
+            std::vector<float> scaled(c.samples.size(), 9.0f);
+            std::vector<float> sums(c.samples.size(), gain);
+            SampleKernels::multiply(c.samples.data(), gain, scaled.data(), n);
+            SampleKernels::addTo(c.samples.data(), sums.data(), n);
+            for (size_t i = 0; i < c.samples.size(); ++i)
+            {
+                ASSERT_EQ(bits(scaled[i]), bits(c.samples[i] * gain)) << c.name << ", gain " << gain << ", sample " << i;
+                ASSERT_EQ(bits(sums[i]), bits(gain + c.samples[i])) << c.name << ", " << gain << ", sample " << i;
+            }
+        }
+}
+
 TEST(SampleKernels, InPlaceConversionReadsEachSampleBeforeWritingIt)
 {
     const auto c = cases()[4];
