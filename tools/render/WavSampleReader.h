@@ -7,8 +7,9 @@
 #include <vector>
 
 // Reads the samples of a plain WAV file (RIFF, 16-, 24- or 32-bit integers or 32-bit floats)
-// straight from its data chunk into floats, in large reads and one pass a channel: the general
-// WAV reader unpacks a sample at a time, which cost the render as much as the processing. The
+// straight from its data chunk into floats, in large reads and one tight loop a channel: the
+// general WAV reader converts each sample through its generic format converters, which cost
+// the render as much as the processing. The
 // values are bit for bit those of the general reader (integers scaled by 2^-31 after shifting
 // them to 32 bits, floats as stored, zeros where the file ends early).
 class WavSampleReader : public juce::AudioFormatReader
