@@ -10,7 +10,8 @@
 
 namespace
 {
-constexpr float inverseFftScale = 0.0009765625f; // 1 / 1024
+constexpr float inverseFftScale = 0.0009765625f;      // 1 / 1024
+constexpr float inverseTailFftScale = 0.000244140625f; // 1 / 4096
 constexpr float crossfadeStep = 0.001953125f;    // 1 / 512
 constexpr float turnToRadians = 6.2831855f;
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -64,11 +65,12 @@ static_assert(BinauralEngine::ringSamples % BinauralEngine::partitionSize == 0,
 static_assert(BuiltInFilterBank::numTaps == BinauralEngine::partitionSize);
 
 BinauralEngine::BinauralEngine()
-    // Left unset: every partition is written before it is read (the delay line is cleared
-    // as far as a set reaches whenever one is switched in), and the 15 MB of the filter sets and
-    // the delay line would otherwise be written through once per instance, most of it never
+    // Left unset: every partition is written before it is read (the delay lines are cleared
+    // as far as a set reaches whenever one is switched in), and the 8 MB of the filter sets and
+    // the delay lines would otherwise be written through once per instance, most of it never
     // used again with short filters.
-    : inputSpectra(std::make_unique_for_overwrite<Spectrum[][maxPartitions]>(numInputChannels)),
+    : inputSpectra(std::make_unique_for_overwrite<Spectrum[][headPartitions]>(numInputChannels)),
+      tailInputSpectra(std::make_unique_for_overwrite<LongSpectrum[][maxTailPartitions]>(numInputChannels)),
       activeFilters(std::make_unique_for_overwrite<FilterSet>()),
       pendingFilters(std::make_unique_for_overwrite<FilterSet>())
 {
@@ -166,13 +168,21 @@ void BinauralEngine::runMatrixStage(const float* const* in, int n)
 
 void BinauralEngine::processFrame(int consumed, int take, int channels)
 {
+    const bool withTail = activeTailPartitions > 0;
+    if (withTail && tailPhase == 0)
+        transformTailSegment(channels);
     for (int c = 0; c < channels; ++c)
     {
         std::copy_n(workBlock[c] + consumed, take, frameBuffer[c] + inputFill);
         fft.forward(frameBuffer[c], inputSpectra[c][currentSlot]);
     }
-    convolveFrame(*activeFilters, activePartitions, channels, activeMirrorImage);
+    if (withTail)
+        gatherTailFrame(channels);
+    convolveFrame(*activeFilters, FilterSet::headPartitionsOf(activePartitions), channels, activeMirrorImage);
     inverseTransform();
+    // A frame without channels adds nothing to the ring, as the head's silent sums do.
+    if (withTail && channels > 0)
+        addTailSlice();
 
     if (newFiltersPending)
         switchFilters(channels);
@@ -180,8 +190,12 @@ void BinauralEngine::processFrame(int consumed, int take, int channels)
         addFirstHalf();
     storeTail();
 
-    if (++currentSlot == activePartitions)
+    if (activeTailPartitions > 0)
+        convolveTail(channels);
+    if (++currentSlot == FilterSet::headPartitionsOf(activePartitions))
         currentSlot = 0;
+    if (++tailPhase == framesPerSegment)
+        tailPhase = 0;
     inputFill = 0;
 }
 
@@ -238,6 +252,73 @@ BinauralEngine::PartitionSpectra BinauralEngine::filterSpectra(const FilterSet& 
     return h;
 }
 
+// The segment completed in the frames before goes into the delay line of the tail.
+void BinauralEngine::transformTailSegment(int channels)
+{
+    if (++currentTailSlot == activeTailPartitions)
+        currentTailSlot = 0;
+    for (int c = 0; c < channels; ++c)
+        tailFft.forward(tailFrame[c], tailInputSpectra[c][currentTailSlot]);
+}
+
+void BinauralEngine::gatherTailFrame(int channels)
+{
+    for (int c = 0; c < channels; ++c)
+        std::copy_n(frameBuffer[c], partitionSize, tailFrame[c] + tailPhase * partitionSize);
+}
+
+// The tail's share of this frame's output, in the first half so that a switch fades it out
+// together with the head's.
+void BinauralEngine::addTailSlice()
+{
+    for (int e = 0; e < numEars; ++e)
+        SampleKernels::addTo(tailOutput[e] + tailPhase * partitionSize, ifftOut[e], partitionSize);
+}
+
+// A quarter of the tail's partitions a frame, each with the segment spectrum it meets; the
+// last frame of a segment turns the finished sums into output.
+void BinauralEngine::convolveTail(int channels)
+{
+    const int partitions = activeTailPartitions;
+    if (channels == 0)
+        std::fill_n(tailAccum, numEars, LongSpectrum{});
+    const int end = channels == 0 ? 0 : (tailPhase + 1) * partitions / framesPerSegment;
+    for (int k = tailPhase * partitions / framesPerSegment; k < end; ++k)
+    {
+        const int slot = currentTailSlot - k < 0 ? currentTailSlot - k + partitions : currentTailSlot - k;
+        std::array<const LongSpectrum*, numInputChannels> x{};
+        std::array<const LongSpectrum*, numInputChannels> left{};
+        std::array<const LongSpectrum*, numInputChannels> right{};
+        for (int c = 0; c < channels; ++c)
+        {
+            x[c] = &tailInputSpectra[c][slot];
+            left[c] = &activeFilters->tailSpectra[0][c][k];
+            right[c] = &activeFilters->tailSpectra[1][c][k];
+        }
+        if (activeMirrorImage)
+            SpectrumKernels::sumMirrorImageProducts(x.data(), left.data(), channels, k > 0, k == partitions - 1,
+                                                    tailAccum[0], tailAccum[1]);
+        else
+            SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0, tailAccum[0],
+                                             tailAccum[1]);
+    }
+    if (tailPhase == framesPerSegment - 1)
+        finishTailSegment();
+}
+
+// The first half of the segment's output is due over the next four frames, the second half
+// over the four after, added to that segment's own.
+void BinauralEngine::finishTailSegment()
+{
+    for (int e = 0; e < numEars; ++e)
+    {
+        tailFft.inverse(tailAccum[e], tailIfftOut[e], inverseTailFftScale);
+        std::copy_n(tailOverlap[e], tailSegment, tailOutput[e]);
+        SampleKernels::addTo(tailIfftOut[e], tailOutput[e], tailSegment);
+        std::copy_n(tailIfftOut[e] + tailSegment, tailSegment, tailOverlap[e]);
+    }
+}
+
 // Scaling the bins by 1/1024, a power of two, gives exactly the samples scaled afterwards.
 void BinauralEngine::inverseTransform()
 {
@@ -282,7 +363,7 @@ void BinauralEngine::switchFilters(int channels)
         auto& line = inputSpectra[c];
         if (currentSlot != 0)
             line[0] = line[currentSlot];
-        std::fill(line + 1, line + partitions, Spectrum{});
+        std::fill(line + 1, line + FilterSet::headPartitionsOf(partitions), Spectrum{});
     }
     currentSlot = 0;
     const bool mirrorImage = pendingFilters->isMirrorImage(partitions);
@@ -293,7 +374,35 @@ void BinauralEngine::switchFilters(int channels)
     std::swap(activeFilters, pendingFilters);
     activeMirrorImage = mirrorImage;
     activePartitions = partitions;
+    restartTail(channels, FilterSet::tailPartitionsOf(partitions));
     newFiltersPending = false;
+}
+
+// The tail starts again with this frame as the first of a segment: it hears nothing from
+// before the switch, and nothing the old set left in it is delivered.
+void BinauralEngine::restartTail(int channels, int tailPartitions)
+{
+    activeTailPartitions = tailPartitions;
+    currentTailSlot = 0;
+    tailPhase = 0;
+    if (tailPartitions == 0)
+        return;
+    for (int c = 0; c < numInputChannels; ++c)
+    {
+        float* segment = tailFrame[c];
+        if (c < channels)
+            std::copy_n(frameBuffer[c], partitionSize, segment);
+        else
+            std::fill_n(segment, partitionSize, 0.0f);
+        std::fill(segment + partitionSize, segment + tailSegment, 0.0f);
+        std::fill(tailInputSpectra[c], tailInputSpectra[c] + tailPartitions, LongSpectrum{});
+    }
+    std::fill_n(tailAccum, numEars, LongSpectrum{});
+    for (int e = 0; e < numEars; ++e)
+    {
+        std::fill_n(tailOutput[e], tailSegment, 0.0f);
+        std::fill_n(tailOverlap[e], tailSegment, 0.0f);
+    }
 }
 
 void BinauralEngine::deliverOutput(float* const* out, int n)
@@ -343,14 +452,8 @@ void BinauralEngine::prepareBuiltInFilters()
 
 void BinauralEngine::storeFilter(const float* left, const float* right, int channel, int partitions)
 {
-    const float* ears[numEars] = {left, right};
-    const int count = std::min(partitions, maxPartitions);
-    for (int e = 0; e < numEars; ++e)
-        for (int p = 0; p < count; ++p)
-        {
-            std::copy_n(ears[e] + p * partitionSize, partitionSize, stagingFrame);
-            fft.forward(stagingFrame, pendingFilters->spectra[e][channel][p]);
-        }
+    filterWriter.store(*pendingFilters, 0, channel, left, partitions);
+    filterWriter.store(*pendingFilters, 1, channel, right, partitions);
 }
 
 void BinauralEngine::setYaw(float turns)

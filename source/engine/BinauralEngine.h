@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterSet.h"
+#include "FilterSetWriter.h"
 #include "RealFft.h"
 #include "SofaFilters.h"
 #include "Spectrum.h"
@@ -12,9 +13,16 @@
 #include <vector>
 
 // Turns four B-format channels (W, X, Y, Z; X front, Y left, Z up, W at FuMa weighting)
-// into two ear signals: a gliding rotation and width stage, then a uniformly partitioned
-// overlap-add FFT convolution with eight filters, a one-frame crossfade whenever a new filter
-// set is switched in, and an output ring that delays everything by exactly 512 samples.
+// into two ear signals: a gliding rotation and width stage, then a partitioned overlap-add FFT
+// convolution with eight filters, a one-frame crossfade whenever a new filter set is switched
+// in, and an output ring that delays everything by exactly 512 samples.
+//
+// The first 4096 taps of the filters (the head) run in 512-tap partitions, one frame of 512
+// samples at a time. Taps from 4096 on (the tail) run in 2048-tap partitions over segments
+// of four frames: a segment's spectra are taken in the first frame of the next segment, its
+// products are summed over the four frames of that segment, and its output, complete at the
+// end of that segment, is due one frame later (taps 4096 on reach no earlier than eight frames
+// after the input). The work spreads over the frames; the result is the same convolution.
 //
 // renderBlock and prepareFilters belong to the audio thread. The rotation and width setters
 // may run on any thread, also concurrently with each other and with renderBlock: every value
@@ -31,6 +39,11 @@ class BinauralEngine
     static constexpr int numBins = Spectrum::numBins;
     static constexpr int maxPartitions = FilterSet::maxPartitions;
     static constexpr int maxFilterTaps = maxPartitions * partitionSize;
+    static constexpr int headPartitions = FilterSet::headPartitions;
+    static constexpr int maxTailPartitions = FilterSet::maxTailPartitions;
+    static constexpr int tailSegment = FilterSet::tailPartitionSize;
+    static constexpr int framesPerSegment = FilterSet::partitionsPerTailPartition;
+    static constexpr int tailFftSize = LongSpectrum::fftSize;
     static constexpr int maxBlockSamples = 8192;
     static constexpr int latencySamples = partitionSize;
 
@@ -60,7 +73,7 @@ class BinauralEngine
     void prepareFilters(int useSofa);
 
     // Stores a pair of time-domain filters (left, right; partitions x 512 taps each) as
-    // partition spectra of channel `channel` in pendingFilters, through stagingFrame.
+    // partition spectra of channel `channel` in pendingFilters, through filterWriter.
     void storeFilter(const float* left, const float* right, int channel, int partitions);
 
     // Angles in turns (1 turn = 360 degrees): yaw turns X toward Y, pitch Z toward X,
@@ -84,13 +97,30 @@ class BinauralEngine
     alignas(64) float frameBuffer[numInputChannels][fftSize]{};
     alignas(64) float ifftOut[numEars][fftSize]{};
     alignas(64) float outputRing[numEars][ringSamples]{};
-    // Frequency-domain delay line, [channel][slot].
-    std::unique_ptr<Spectrum[][maxPartitions]> inputSpectra;
+    // Frequency-domain delay line of the head, [channel][slot].
+    std::unique_ptr<Spectrum[][headPartitions]> inputSpectra;
     Spectrum accumSpectrum[numEars]{};
     RealFft fft;
+    // Partitions of 512 taps in the active and the pending set, head and tail together.
     int activePartitions = 1;
     int pendingPartitions = 1;
     int currentSlot = 0;
+
+    // The tail: the segment being gathered (its second half stays zero), the delay line of
+    // segment spectra [channel][slot], the sums being formed over the frames of a segment, and
+    // the output of the last completed segment (tailOutput, due frame by frame over the next
+    // four frames) with the half it leaves for the segment after (tailOverlap).
+    alignas(64) float tailFrame[numInputChannels][tailFftSize]{};
+    std::unique_ptr<LongSpectrum[][maxTailPartitions]> tailInputSpectra;
+    LongSpectrum tailAccum[numEars]{};
+    alignas(64) float tailIfftOut[numEars][tailFftSize]{};
+    alignas(64) float tailOutput[numEars][tailSegment]{};
+    alignas(64) float tailOverlap[numEars][tailSegment]{};
+    LongRealFft tailFft;
+    int activeTailPartitions = 0;
+    int currentTailSlot = 0;
+    // Which frame of the segment the next frame is, 0 to 3.
+    int tailPhase = 0;
     int inputFill = 0;
     int ringReadPos = 0;
     int ringWritePos = partitionSize;
@@ -102,7 +132,7 @@ class BinauralEngine
     std::unique_ptr<FilterSet> pendingFilters;
     // Set from the active set's own spectra whenever a set is switched in (see convolveFrame).
     bool activeMirrorImage = false;
-    alignas(64) float stagingFrame[fftSize]{};
+    FilterSetWriter filterWriter;
     std::array<std::vector<float>, numEars> timeBuffers;
     bool newFiltersPending = false;
     float builtInStaging[numEars][numInputChannels][partitionSize]{};
@@ -132,6 +162,12 @@ class BinauralEngine
     void convolveMirrorImage(const FilterSet& filters, int partitions, int channels);
     PartitionSpectra delayedInputs(int k, int partitions, int channels) const;
     static PartitionSpectra filterSpectra(const FilterSet& filters, int ear, int k, int channels);
+    void transformTailSegment(int channels);
+    void gatherTailFrame(int channels);
+    void addTailSlice();
+    void convolveTail(int channels);
+    void finishTailSegment();
+    void restartTail(int channels, int tailPartitions);
     void inverseTransform();
     void addFirstHalf();
     void addFirstHalfWeighted(bool fadeIn);

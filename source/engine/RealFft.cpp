@@ -30,8 +30,6 @@ void preparePlanner()
 // (Fft/execute and Fft/plan in bench/FftBench.cpp compare the plans).
 constexpr unsigned planFlags = FFTW_ESTIMATE;
 
-constexpr int halfLength = Spectrum::fftSize / 2;
-
 bool sharesPlanAlignment(const float* p, const float* planned)
 {
     return fftwf_alignment_of(const_cast<float*>(p)) == fftwf_alignment_of(const_cast<float*>(planned));
@@ -44,12 +42,13 @@ fftwf_complex* asComplex(float* frame)
 }
 } // namespace
 
-RealFft::RealFft()
+template <int N>
+RealFftOfSize<N>::RealFftOfSize()
 {
     SpectrumKernels::fillTwiddles(twiddles);
     preparePlanner();
-    forwardPlan = fftwf_plan_dft_1d(halfLength, asComplex(timeBuffer), halfDft, FFTW_FORWARD, planFlags);
-    inversePlan = fftwf_plan_dft_1d(halfLength, halfDft, asComplex(timeBuffer), FFTW_BACKWARD, planFlags);
+    forwardPlan = fftwf_plan_dft_1d(N / 2, asComplex(timeBuffer), halfDft, FFTW_FORWARD, planFlags);
+    inversePlan = fftwf_plan_dft_1d(N / 2, halfDft, asComplex(timeBuffer), FFTW_BACKWARD, planFlags);
     if (forwardPlan == nullptr || inversePlan == nullptr)
     {
         fftwf_destroy_plan(forwardPlan);
@@ -58,26 +57,29 @@ RealFft::RealFft()
     }
 }
 
-RealFft::~RealFft()
+template <int N>
+RealFftOfSize<N>::~RealFftOfSize()
 {
     fftwf_destroy_plan(forwardPlan);
     fftwf_destroy_plan(inversePlan);
 }
 
-void RealFft::forward(const float* frame, Spectrum& spectrum)
+template <int N>
+void RealFftOfSize<N>::forward(const float* frame, Bins& spectrum)
 {
     // The forward transform, out of place, leaves its input untouched.
     float* input = const_cast<float*>(frame);
     if (!sharesPlanAlignment(frame, timeBuffer))
     {
-        std::copy_n(frame, Spectrum::fftSize, timeBuffer);
+        std::copy_n(frame, N, timeBuffer);
         input = timeBuffer;
     }
     fftwf_execute_dft(forwardPlan, asComplex(input), halfDft);
     SpectrumKernels::fromHalfLengthDft(&halfDft[0][0], twiddles, spectrum);
 }
 
-void RealFft::inverse(const Spectrum& spectrum, float* frame, float scale)
+template <int N>
+void RealFftOfSize<N>::inverse(const Bins& spectrum, float* frame, float scale)
 {
     SpectrumKernels::toHalfLengthDft(spectrum, twiddles, scale, &halfDft[0][0]);
     if (sharesPlanAlignment(frame, timeBuffer))
@@ -86,5 +88,8 @@ void RealFft::inverse(const Spectrum& spectrum, float* frame, float scale)
         return;
     }
     fftwf_execute_dft(inversePlan, halfDft, asComplex(timeBuffer));
-    std::copy_n(timeBuffer, Spectrum::fftSize, frame);
+    std::copy_n(timeBuffer, N, frame);
 }
+
+template class RealFftOfSize<Spectrum::fftSize>;
+template class RealFftOfSize<LongSpectrum::fftSize>;

@@ -1,6 +1,6 @@
 #include "SofaFilters.h"
 
-#include "RealFft.h"
+#include "FilterSetWriter.h"
 #include "SofaFilterDesigner.h"
 #include "SofaMagLsDesigner.h"
 #include "SofaSetResampler.h"
@@ -53,17 +53,12 @@ std::unique_ptr<SofaFilters> SofaFilters::prepare(std::shared_ptr<const SofaHrir
 template <typename Designer>
 void SofaFilters::transform(Designer& designer, const SofaHrirSet& set)
 {
+    static_assert(SofaFilterDesigner::partitionLength == FilterSet::partitionSize);
     partitions = designer.design(set);
-    RealFft fft;
-    alignas(64) float frame[Spectrum::fftSize] = {};
+    auto writer = std::make_unique<FilterSetWriter>();
     for (int ear = 0; ear < FilterSet::numEars; ++ear)
         for (int channel = 0; channel < FilterSet::numChannels; ++channel)
-            for (int p = 0; p < partitions; ++p)
-            {
-                const float* taps = designer.filter(ear, channel) + p * SofaFilterDesigner::partitionLength;
-                std::copy_n(taps, SofaFilterDesigner::partitionLength, frame);
-                fft.forward(frame, spectra->spectra[ear][channel][p]);
-            }
+            writer->store(*spectra, ear, channel, designer.filter(ear, channel), partitions);
 }
 
 std::unique_ptr<SofaFilters> SofaFilters::preparedFor(int otherSampleRate) const
@@ -73,7 +68,5 @@ std::unique_ptr<SofaFilters> SofaFilters::preparedFor(int otherSampleRate) const
 
 void SofaFilters::copyInto(FilterSet& target) const
 {
-    for (int ear = 0; ear < FilterSet::numEars; ++ear)
-        for (int channel = 0; channel < FilterSet::numChannels; ++channel)
-            std::copy_n(spectra->spectra[ear][channel], partitions, target.spectra[ear][channel]);
+    spectra->copyInto(target, partitions);
 }

@@ -9,7 +9,7 @@
 // rate change can start again from the original responses), and the eight decoding filters
 // already transformed into partition spectra.
 //
-// Building one resamples, decodes and runs up to 800 FFTs: it allocates and takes a while,
+// Building one resamples, decodes and runs up to 248 FFTs: it allocates and takes a while,
 // so it happens when a file is loaded or the sample rate changes, never on the audio thread.
 // The audio thread only copies the finished spectra (copyInto).
 class SofaFilters

@@ -13,14 +13,16 @@
 
 using SpectrumKernels::HalfDftTwiddles;
 
+template<int FftSize>
+constexpr int halfOf = FftSize / 2;
+
 namespace
 {
 // The loops are left to the compiler's vectoriser, over whole padded spectra.
-template<bool Accumulate>
-[[gnu::always_inline]] inline void pairProduct(const Spectrum& x, const Spectrum& h0, const Spectrum& h1,
-                                               Spectrum& a0, Spectrum& a1)
+template<bool Accumulate, typename S>
+[[gnu::always_inline]] inline void pairProduct(const S& x, const S& h0, const S& h1, S& a0, S& a1)
 {
-    for (int i = 0; i < Spectrum::stride; ++i)
+    for (int i = 0; i < S::stride; ++i)
     {
         const float xr = x.re[i];
         const float xi = x.im[i];
@@ -45,10 +47,10 @@ template<bool Accumulate>
     }
 }
 
-template<bool Accumulate>
-[[gnu::always_inline]] inline void product(const Spectrum& x, const Spectrum& h, Spectrum& a)
+template<bool Accumulate, typename S>
+[[gnu::always_inline]] inline void product(const S& x, const S& h, S& a)
 {
-    for (int i = 0; i < Spectrum::stride; ++i)
+    for (int i = 0; i < S::stride; ++i)
     {
         const float re = x.re[i] * h.re[i] - x.im[i] * h.im[i];
         const float im = x.re[i] * h.im[i] + x.im[i] * h.re[i];
@@ -66,9 +68,9 @@ template<bool Accumulate>
 }
 
 // The baseline build sums channel by channel, each loop over whole padded spectra.
-[[gnu::always_inline]] inline void pairSumsLoop(const Spectrum* const* x, const Spectrum* const* h0,
-                                                const Spectrum* const* h1, int channels, bool accumulate,
-                                                Spectrum& a0, Spectrum& a1)
+template<typename S>
+[[gnu::always_inline]] inline void pairSumsLoop(const S* const* x, const S* const* h0, const S* const* h1,
+                                                int channels, bool accumulate, S& a0, S& a1)
 {
     for (int c = 0; c < channels; ++c)
     {
@@ -81,15 +83,15 @@ template<bool Accumulate>
 
 constexpr int sideChannel = 2;
 
-[[gnu::always_inline]] inline void mirrorImageSumsLoop(const Spectrum* const* x, const Spectrum* const* h,
-                                                       int channels, bool accumulate, Spectrum& front,
-                                                       Spectrum& side)
+template<typename S>
+[[gnu::always_inline]] inline void mirrorImageSumsLoop(const S* const* x, const S* const* h, int channels,
+                                                       bool accumulate, S& front, S& side)
 {
     if (!accumulate && channels <= sideChannel)
-        side = Spectrum{};
+        side = S{};
     for (int c = 0; c < channels; ++c)
     {
-        Spectrum& sum = c == sideChannel ? side : front;
+        S& sum = c == sideChannel ? side : front;
         if (!accumulate && (c == 0 || c == sideChannel))
             product<false>(*x[c], *h[c], sum);
         else
@@ -97,9 +99,10 @@ constexpr int sideChannel = 2;
     }
 }
 
+template<typename S>
 [[gnu::always_inline]] inline void sumAndDifferenceLoop(float* __restrict a, float* __restrict b)
 {
-    for (int i = 0; i < Spectrum::stride; ++i)
+    for (int i = 0; i < S::stride; ++i)
     {
         const float sum = a[i] + b[i];
         b[i] = a[i] - b[i];
@@ -107,13 +110,12 @@ constexpr int sideChannel = 2;
     }
 }
 
-constexpr int half = Spectrum::fftSize / 2;
-
 // The padding bins take part in the products; zeros keep garbage (NaN, denormals) out of them.
-[[gnu::always_inline]] inline void clearPadding(Spectrum& spectrum)
+template<typename S>
+[[gnu::always_inline]] inline void clearPadding(S& spectrum)
 {
-    std::fill(spectrum.re + Spectrum::numBins, spectrum.re + Spectrum::stride, 0.0f);
-    std::fill(spectrum.im + Spectrum::numBins, spectrum.im + Spectrum::stride, 0.0f);
+    std::fill(spectrum.re + S::numBins, spectrum.re + S::stride, 0.0f);
+    std::fill(spectrum.im + S::numBins, spectrum.im + S::stride, 0.0f);
 }
 
 struct Bin
@@ -122,8 +124,8 @@ struct Bin
     float im;
 };
 
-// Bin k of the real frame from bins a = z[k] and b = z[512 - k] of the half-length DFT, with
-// c and s the cosine and sine of 2 pi k / 1024; and the reverse. Every build of the passes
+// Bin k of the real frame from bins a = z[k] and b = z[N / 2 - k] of the half-length DFT, with
+// c and s the cosine and sine of 2 pi k / N; and the reverse. Every build of the passes
 // computes a bin exactly so.
 [[gnu::always_inline]] inline Bin splitFormula(Bin a, Bin b, float c, float s)
 {
@@ -143,13 +145,15 @@ struct Bin
     return {(sumRe - c * diffIm - s * diffRe) * scale, (sumIm + c * diffRe - s * diffIm) * scale};
 }
 
-// Bin k and bin 512 - k of the half-length DFT z combine into bin k of the real frame x:
-// x[k] = (z[k] + conj z[512 - k]) / 2 - i e^(-2 pi i k / 1024) (z[k] - conj z[512 - k]) / 2.
+// Bin k and bin N / 2 - k of the half-length DFT z combine into bin k of the real frame x:
+// x[k] = (z[k] + conj z[N / 2 - k]) / 2 - i e^(-2 pi i k / N) (z[k] - conj z[N / 2 - k]) / 2.
 // z is split into real and imaginary parts first: the combination reads it backwards too, which
 // the vectoriser handles on plain arrays but not on interleaved pairs.
-[[gnu::always_inline]] inline void splitHalfDft(const float* __restrict z, const HalfDftTwiddles& twiddles,
-                                                Spectrum& spectrum)
+template<int N>
+[[gnu::always_inline]] inline void splitHalfDft(const float* __restrict z, const HalfDftTwiddles<N>& twiddles,
+                                                SpectrumOfSize<N>& spectrum)
 {
+    constexpr int half = halfOf<N>;
     alignas(64) float zr[half];
     alignas(64) float zi[half];
     for (int k = 0; k < half; ++k)
@@ -175,11 +179,13 @@ struct Bin
     clearPadding(spectrum);
 }
 
-// The reverse: z[k] = x[k] + conj x[512 - k] + i e^(2 pi i k / 1024) (x[k] - conj x[512 - k]),
-// twice the half-length DFT, so that the unscaled inverse gives the frame times 1024.
-[[gnu::always_inline]] inline void mergeHalfDft(const Spectrum& spectrum, const HalfDftTwiddles& twiddles,
+// The reverse: z[k] = x[k] + conj x[N / 2 - k] + i e^(2 pi i k / N) (x[k] - conj x[N / 2 - k]),
+// twice the half-length DFT, so that the unscaled inverse gives the frame times N.
+template<int N>
+[[gnu::always_inline]] inline void mergeHalfDft(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles,
                                                 float scale, float* __restrict z)
 {
+    constexpr int half = halfOf<N>;
     const float* __restrict re = spectrum.re;
     const float* __restrict im = spectrum.im;
     const float* __restrict c = twiddles.cosine;
@@ -196,18 +202,22 @@ struct Bin
 
 #ifdef ORVELLA_AVX2_KERNELS
 // One bin of each of the two passes, for the bins the vector loops below leave to scalar code.
-[[gnu::always_inline]] inline void splitBin(const float* z, const HalfDftTwiddles& twiddles, int k,
-                                            Spectrum& spectrum)
+template<int N>
+[[gnu::always_inline]] inline void splitBin(const float* z, const HalfDftTwiddles<N>& twiddles, int k,
+                                            SpectrumOfSize<N>& spectrum)
 {
+    constexpr int half = halfOf<N>;
     const Bin bin = splitFormula({z[2 * k], z[2 * k + 1]}, {z[2 * (half - k)], z[2 * (half - k) + 1]},
                                  twiddles.cosine[k], twiddles.sine[k]);
     spectrum.re[k] = bin.re;
     spectrum.im[k] = bin.im;
 }
 
-[[gnu::always_inline]] inline void mergeBin(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, int k,
+template<int N>
+[[gnu::always_inline]] inline void mergeBin(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles, int k,
                                             float scale, float* z)
 {
+    constexpr int half = halfOf<N>;
     const Bin bin = mergeFormula({spectrum.re[k], spectrum.im[k]}, {spectrum.re[half - k], spectrum.im[half - k]},
                                  twiddles.cosine[k], twiddles.sine[k], scale);
     z[2 * k] = bin.re;
@@ -223,21 +233,24 @@ struct Sums
     __m256 im;
 };
 
-[[gnu::target("avx2,fma")]] inline Sums startSums(const Spectrum& a, int i, bool accumulate)
+template<typename S>
+[[gnu::target("avx2,fma")]] inline Sums startSums(const S& a, int i, bool accumulate)
 {
     if (accumulate)
         return {_mm256_load_ps(a.re + i), _mm256_load_ps(a.im + i)};
     return {_mm256_setzero_ps(), _mm256_setzero_ps()};
 }
 
-[[gnu::target("avx2,fma")]] inline void storeSums(Sums sums, Spectrum& a, int i)
+template<typename S>
+[[gnu::target("avx2,fma")]] inline void storeSums(Sums sums, S& a, int i)
 {
     _mm256_store_ps(a.re + i, sums.re);
     _mm256_store_ps(a.im + i, sums.im);
 }
 
 // sums += x * h for eight bins from bin i.
-[[gnu::target("avx2,fma")]] inline Sums addProduct(Sums sums, __m256 xr, __m256 xi, const Spectrum& h, int i)
+template<typename S>
+[[gnu::target("avx2,fma")]] inline Sums addProduct(Sums sums, __m256 xr, __m256 xi, const S& h, int i)
 {
     const __m256 hr = _mm256_load_ps(h.re + i);
     const __m256 hi = _mm256_load_ps(h.im + i);
@@ -245,12 +258,11 @@ struct Sums
             _mm256_fmadd_ps(xi, hr, _mm256_fmadd_ps(xr, hi, sums.im))};
 }
 
-template<int Channels>
-[[gnu::target("avx2,fma")]] void pairSumsAvx2(const Spectrum* const* x, const Spectrum* const* h0,
-                                              const Spectrum* const* h1, bool accumulate, Spectrum& a0,
-                                              Spectrum& a1)
+template<int Channels, typename S>
+[[gnu::target("avx2,fma")]] void pairSumsAvx2(const S* const* x, const S* const* h0, const S* const* h1,
+                                              bool accumulate, S& a0, S& a1)
 {
-    for (int i = 0; i < Spectrum::stride; i += 8)
+    for (int i = 0; i < S::stride; i += 8)
     {
         Sums s0 = startSums(a0, i, accumulate);
         Sums s1 = startSums(a1, i, accumulate);
@@ -267,12 +279,11 @@ template<int Channels>
 }
 
 // With `last` the finished sums leave as the ears: front + side and front - side.
-template<int Channels>
-[[gnu::target("avx2,fma")]] void mirrorImageSumsAvx2(const Spectrum* const* x, const Spectrum* const* h,
-                                                     bool accumulate, bool last, Spectrum& front,
-                                                     Spectrum& side)
+template<int Channels, typename S>
+[[gnu::target("avx2,fma")]] void mirrorImageSumsAvx2(const S* const* x, const S* const* h, bool accumulate,
+                                                     bool last, S& front, S& side)
 {
-    for (int i = 0; i < Spectrum::stride; i += 8)
+    for (int i = 0; i < S::stride; i += 8)
     {
         Sums f = startSums(front, i, accumulate);
         Sums s = startSums(side, i, accumulate);
@@ -330,9 +341,11 @@ struct Parts
             _mm256_permutevar8x32_ps(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)), order)};
 }
 
-[[gnu::target("avx2")]] void splitHalfDftAvx2(const float* z, const HalfDftTwiddles& twiddles,
-                                              Spectrum& spectrum)
+template<int N>
+[[gnu::target("avx2")]] void splitHalfDftAvx2(const float* z, const HalfDftTwiddles<N>& twiddles,
+                                              SpectrumOfSize<N>& spectrum)
 {
+    constexpr int half = halfOf<N>;
     spectrum.re[0] = z[0] + z[1];
     spectrum.im[0] = 0.0f;
     spectrum.re[half] = z[0] - z[1];
@@ -361,9 +374,11 @@ struct Parts
     clearPadding(spectrum);
 }
 
-[[gnu::target("avx2")]] void mergeHalfDftAvx2(const Spectrum& spectrum, const HalfDftTwiddles& twiddles,
+template<int N>
+[[gnu::target("avx2")]] void mergeHalfDftAvx2(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles,
                                               float scale, float* z)
 {
+    constexpr int half = halfOf<N>;
     z[0] = (spectrum.re[0] + spectrum.re[half]) * scale;
     z[1] = (spectrum.re[0] - spectrum.re[half]) * scale;
     for (int k = 1; k < 8; ++k)
@@ -398,8 +413,9 @@ struct Parts
 
 namespace SpectrumKernels
 {
-void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const Spectrum* const* h1, int channels,
-                     bool accumulate, Spectrum& a0, Spectrum& a1)
+template<typename S>
+void sumProductPairs(const S* const* x, const S* const* h0, const S* const* h1, int channels, bool accumulate, S& a0,
+                     S& a1)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
@@ -409,8 +425,9 @@ void sumProductPairs(const Spectrum* const* x, const Spectrum* const* h0, const 
     pairSumsLoop(x, h0, h1, channels, accumulate, a0, a1);
 }
 
-void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, int channels, bool accumulate,
-                            bool last, Spectrum& front, Spectrum& side)
+template<typename S>
+void sumMirrorImageProducts(const S* const* x, const S* const* h, int channels, bool accumulate, bool last, S& front,
+                            S& side)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
@@ -420,23 +437,26 @@ void sumMirrorImageProducts(const Spectrum* const* x, const Spectrum* const* h, 
     mirrorImageSumsLoop(x, h, channels, accumulate, front, side);
     if (last)
     {
-        sumAndDifferenceLoop(front.re, side.re);
-        sumAndDifferenceLoop(front.im, side.im);
+        sumAndDifferenceLoop<S>(front.re, side.re);
+        sumAndDifferenceLoop<S>(front.im, side.im);
     }
 }
 
-void fillTwiddles(HalfDftTwiddles& twiddles)
+template<int N>
+void fillTwiddles(HalfDftTwiddles<N>& twiddles)
 {
+    constexpr int half = halfOf<N>;
     for (int k = 0; k < half; ++k)
     {
-        const double angle = 2.0 * std::numbers::pi * k / Spectrum::fftSize;
+        const double angle = 2.0 * std::numbers::pi * k / N;
         twiddles.cosine[k] = static_cast<float>(std::cos(angle));
         twiddles.sine[k] = static_cast<float>(std::sin(angle));
     }
     twiddles.cosine[half / 2] = 0.0f;
 }
 
-void fromHalfLengthDft(const float* halfDft, const HalfDftTwiddles& twiddles, Spectrum& spectrum)
+template<int N>
+void fromHalfLengthDft(const float* halfDft, const HalfDftTwiddles<N>& twiddles, SpectrumOfSize<N>& spectrum)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
@@ -445,7 +465,9 @@ void fromHalfLengthDft(const float* halfDft, const HalfDftTwiddles& twiddles, Sp
     splitHalfDft(halfDft, twiddles, spectrum);
 }
 
-void toHalfLengthDft(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, float scale, float* halfDft)
+template<int N>
+void toHalfLengthDft(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles, float scale,
+                     float* halfDft)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
@@ -453,4 +475,18 @@ void toHalfLengthDft(const Spectrum& spectrum, const HalfDftTwiddles& twiddles, 
 #endif
     mergeHalfDft(spectrum, twiddles, scale, halfDft);
 }
+
+#define ORVELLA_SPECTRUM_KERNELS_FOR(N)                                                                                \
+    template void sumProductPairs(const SpectrumOfSize<N>* const*, const SpectrumOfSize<N>* const*,                  \
+                                  const SpectrumOfSize<N>* const*, int, bool, SpectrumOfSize<N>&,                    \
+                                  SpectrumOfSize<N>&);                                                               \
+    template void sumMirrorImageProducts(const SpectrumOfSize<N>* const*, const SpectrumOfSize<N>* const*, int, bool, \
+                                         bool, SpectrumOfSize<N>&, SpectrumOfSize<N>&);                              \
+    template void fillTwiddles(HalfDftTwiddles<N>&);                                                                 \
+    template void fromHalfLengthDft(const float*, const HalfDftTwiddles<N>&, SpectrumOfSize<N>&);                    \
+    template void toHalfLengthDft(const SpectrumOfSize<N>&, const HalfDftTwiddles<N>&, float, float*);
+
+ORVELLA_SPECTRUM_KERNELS_FOR(Spectrum::fftSize)
+ORVELLA_SPECTRUM_KERNELS_FOR(LongSpectrum::fftSize)
+#undef ORVELLA_SPECTRUM_KERNELS_FOR
 } // namespace SpectrumKernels

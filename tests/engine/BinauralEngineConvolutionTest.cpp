@@ -96,15 +96,17 @@ bool expectDirectConvolution(const FilterTaps& filters, int used, unsigned seed)
 }
 } // namespace
 
-// 100-partition filters on a long random signal; and a short set of the same kind with fewer
+// 100-partition filters on a long random signal; a set of 9 partitions, whose one 2048-tap
+// tail partition holds only 512 taps; and a set with a head and two tail partitions with fewer
 // channels in use (the channels of a partition are summed in one sweep, whatever their number).
 TEST(BinauralEngineConvolution, LongFiltersMatchDirectConvolution)
 {
     EXPECT_FALSE(expectDirectConvolution(randomFilters(BinauralEngine::maxPartitions, 21), 4, 22));
+    EXPECT_FALSE(expectDirectConvolution(randomFilters(9, 25), 4, 26));
     for (int used = 1; used <= 3; ++used)
     {
         SCOPED_TRACE(used);
-        EXPECT_FALSE(expectDirectConvolution(randomFilters(3, 23), used, 24));
+        EXPECT_FALSE(expectDirectConvolution(randomFilters(13, 23), used, 24));
     }
 }
 
@@ -120,8 +122,10 @@ TEST(BinauralEngineConvolution, MirrorImageSetsMatchDirectConvolution)
         bool almost;
     };
     for (const Case& c : {Case{"one partition", 1, 4, false}, Case{"seven partitions", 7, 4, false},
-                          Case{"W only", 3, 1, false}, Case{"W and X", 3, 2, false},
-                          Case{"without Z", 3, 3, false}, Case{"last partition differs", 3, 4, true}})
+                          Case{"twenty partitions", 20, 4, false}, Case{"W only", 3, 1, false},
+                          Case{"W and X", 3, 2, false}, Case{"without Z", 3, 3, false},
+                          Case{"tail without Z", 20, 3, false}, Case{"last partition differs", 3, 4, true},
+                          Case{"last tail partition differs", 20, 4, true}})
     {
         SCOPED_TRACE(c.name);
         FilterTaps filters = mirrorImage(randomFilters(c.partitions, 51));
@@ -137,45 +141,62 @@ TEST(BinauralEngineConvolution, MirrorImageSetsMatchDirectConvolution)
 
 // Channels from numChannels on are left out of the sum: the output equals that of the full
 // engine fed silence on those channels (they are read but not convolved).
+// The same with a set long enough for a tail.
 TEST(BinauralEngineConvolution, ChannelsBeyondNumChannelsAreLeftOut)
 {
-    const Signal input = randomSignal(settleSamples + 6 * frame, 31);
+    const Signal input = randomSignal(settleSamples + 24 * frame, 31);
+    const FilterTaps longFilters = randomFilters(12, 32);
     for (int used = 1; used <= 3; ++used)
-    {
-        SCOPED_TRACE(used);
-        Signal silenced = input;
-        for (int c = used; c < 4; ++c)
-            std::fill(silenced.channels[c].begin(), silenced.channels[c].end(), 0.0f);
+        for (bool withTail : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << used << (withTail ? " with tail" : ""));
+            Signal silenced = input;
+            for (int c = used; c < 4; ++c)
+                std::fill(silenced.channels[c].begin(), silenced.channels[c].end(), 0.0f);
 
-        auto engine = makeEngine();
-        const Stereo actual = render(*engine, input, {frame}, used);
-        auto reference = makeEngine();
-        const Stereo expected = render(*reference, silenced, {frame}, 4);
-        expectSameOutput(actual, expected, 0, input.length());
-    }
+            auto engine = makeEngine();
+            auto reference = makeEngine();
+            if (withTail)
+            {
+                loadPendingFilters(*engine, longFilters);
+                loadPendingFilters(*reference, longFilters);
+            }
+            const Stereo actual = render(*engine, input, {frame}, used);
+            const Stereo expected = render(*reference, silenced, {frame}, 4);
+            expectSameOutput(actual, expected, 0, input.length());
+        }
 }
 
 // With no channel to convolve, frames complete as silence: what the ring already holds is
-// delivered, then nothing, instead of the last frame over and over.
+// delivered, then nothing, instead of the last frame over and over; nor what a long set's tail
+// would still have added from the input before.
 TEST(BinauralEngineConvolution, NoChannelsDeliversSilenceAfterTheRingEmpties)
 {
     const int fill = 200;
-    const int before = settleSamples + 3 * frame + fill;
-    const Signal input = randomSignal(before + 6 * frame, 41);
+    const int before = settleSamples + 13 * frame + fill;
+    const Signal input = randomSignal(before + 12 * frame, 41);
+    for (int partitions : {1, 20})
+    {
+        SCOPED_TRACE(partitions);
+        const FilterTaps filters = randomFilters(partitions, 42);
+        auto reference = makeEngine();
+        auto engine = makeEngine();
+        if (partitions > 1)
+        {
+            loadPendingFilters(*reference, filters);
+            loadPendingFilters(*engine, filters);
+        }
+        const Stereo expected = render(*reference, input, {frame});
+        Stereo actual;
+        renderRange(*engine, input, actual, 0, before, {frame});
+        ASSERT_EQ(engine->inputFill, fill);
+        renderRange(*engine, input, actual, before, input.length(), {frame}, 0);
 
-    auto reference = makeEngine();
-    const Stereo expected = render(*reference, input, {frame});
-
-    auto engine = makeEngine();
-    Stereo actual;
-    renderRange(*engine, input, actual, 0, before, {frame});
-    ASSERT_EQ(engine->inputFill, fill);
-    renderRange(*engine, input, actual, before, input.length(), {frame}, 0);
-
-    // The ring held frame - fill finished samples, then the tail of the last frame.
-    expectSameOutput(actual, expected, 0, before + frame - fill);
-    for (int e = 0; e < 2; ++e)
-        for (int i = before + 2 * frame - fill; i < input.length(); ++i)
-            ASSERT_EQ(actual.ears[e][static_cast<size_t>(i)], 0.0f) << "ear " << e << " sample " << i;
-    EXPECT_GT(peak(expected.ears[0]), 0.01f);
+        // The ring held frame - fill finished samples, then the tail of the last frame.
+        expectSameOutput(actual, expected, 0, before + frame - fill);
+        for (int e = 0; e < 2; ++e)
+            for (int i = before + 2 * frame - fill; i < input.length(); ++i)
+                ASSERT_EQ(actual.ears[e][static_cast<size_t>(i)], 0.0f) << "ear " << e << " sample " << i;
+        EXPECT_GT(peak(expected.ears[0]), 0.01f);
+    }
 }

@@ -102,6 +102,8 @@ struct SwitchCase
     std::string name;
     Setup oldFilters;
     Setup newFilters;
+    // Frames after the start of a segment of the old set's tail (every fourth frame).
+    int intoSegment = 0;
 };
 
 void PrintTo(const SwitchCase& c, std::ostream* os)
@@ -137,11 +139,11 @@ class SwitchTest : public ::testing::TestWithParam<SwitchCase>
 // that of the new filters fed only with the input from frame s on.
 TEST_P(SwitchTest, CrossfadesOverOneFrameThenPlaysOnlyTheNewFilters)
 {
-    const int s = settleSamples / frame + 12;
+    const auto& param = GetParam();
+    const int s = settleSamples / frame + 12 + param.intoSegment;
     const int switchAt = s * frame;
     const Signal input =
         window(randomSignal(switchAt + 110 * frame, 61), settleSamples, switchAt + 110 * frame);
-    const auto& param = GetParam();
 
     auto switching = makeEngine();
     param.oldFilters(*switching);
@@ -161,9 +163,16 @@ TEST_P(SwitchTest, CrossfadesOverOneFrameThenPlaysOnlyTheNewFilters)
     renderRange(*oldUntilSwitch, input, previousTail, 0, switchAt, {frame});
     renderRange(*oldUntilSwitch, input, previousTail, switchAt, switchAt + 2 * frame, {frame}, 0);
 
+    // A long set's tail restarts its four-frame segments at a switch. The reference takes the
+    // new filters in a frame of the same place in a segment, so that its sums are formed over
+    // the same segments, bit for bit; its input is silent until frame s.
     auto newOnly = makeEngine();
+    const Signal newInput = window(input, switchAt, input.length());
+    Stereo newOut;
+    const int alignedStart = (s % BinauralEngine::framesPerSegment) * frame;
+    renderRange(*newOnly, newInput, newOut, 0, alignedStart, {frame});
     param.newFilters(*newOnly);
-    const Stereo newOut = render(*newOnly, window(input, switchAt, input.length()));
+    renderRange(*newOnly, newInput, newOut, alignedStart, input.length(), {frame});
 
     const int fadeStart = switchAt + latency;
     expectSameOutput(actual, oldOut, 0, fadeStart);
@@ -187,7 +196,11 @@ TEST_P(SwitchTest, CrossfadesOverOneFrameThenPlaysOnlyTheNewFilters)
 INSTANTIATE_TEST_SUITE_P(Sets, SwitchTest,
                          ::testing::Values(SwitchCase{"initialToLong", keepInitial, longFiltersB},
                                            SwitchCase{"longToBuiltIn", longFiltersA, builtIn},
-                                           SwitchCase{"longToLong", longFiltersA, longFiltersB}),
+                                           SwitchCase{"longToLong", longFiltersA, longFiltersB},
+                                           SwitchCase{"longToBuiltInInTheLastFrameOfASegment", longFiltersA,
+                                                      builtIn, 3},
+                                           SwitchCase{"longToLongInTheSecondFrameOfASegment", longFiltersA,
+                                                      longFiltersB, 1}),
                          [](const auto& info) { return info.param.name; });
 
 // One partition to 100: an impulse at the start of the switch frame brings out the whole new

@@ -102,7 +102,7 @@ TEST_P(FullCallTest, CallOf8192CompletesSixteenFrames)
 
     EXPECT_EQ(engine->inputFill, fill);
     EXPECT_EQ(engine->ringWritePos, (writeBefore + 16 * frame) % BinauralEngine::ringSamples);
-    EXPECT_EQ(engine->currentSlot, (slotBefore + 16) % BinauralEngine::maxPartitions);
+    EXPECT_EQ(engine->currentSlot, (slotBefore + 16) % BinauralEngine::headPartitions);
     expectSameOutput(actual, expected, 0, prefix + 8192);
 }
 

@@ -27,9 +27,9 @@ std::vector<float> randomValues(int count, unsigned seed)
     return values;
 }
 
-std::unique_ptr<SpectrumKernels::HalfDftTwiddles> twiddles()
+std::unique_ptr<SpectrumKernels::HalfDftTwiddles<Spectrum::fftSize>> twiddles()
 {
-    auto t = std::make_unique<SpectrumKernels::HalfDftTwiddles>();
+    auto t = std::make_unique<SpectrumKernels::HalfDftTwiddles<Spectrum::fftSize>>();
     SpectrumKernels::fillTwiddles(*t);
     return t;
 }
