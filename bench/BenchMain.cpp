@@ -1,6 +1,7 @@
 // Throughput of the binaural engine against other convolvers on the same eight filters and
-// blocks: zita-convolver, JUCE's partitioned convolution (when built with JUCE) and a
-// direct-form FIR for the one-partition filters. Before anything is timed, every contender's
+// blocks: zita-convolver (in 512-sample partitions, and for the long filters also with
+// partitions growing to 2048 samples, as the engine's do), JUCE's partitioned convolution (when
+// built with JUCE) and a direct-form FIR for the one-partition filters. Before anything is timed, every contender's
 // output is checked against a reference; the run stops if one disagrees. Each case is
 // repeated (5 times unless --benchmark_repetitions says otherwise, in random order across the
 // cases) and the summary table compares medians. Times are the process's CPU time, so work a
@@ -86,22 +87,40 @@ class PeerContender : public Contender
 
 struct ContenderKind
 {
+    enum class Serves
+    {
+        allFilters,
+        onlyOnePartition,
+        onlyLongFilters
+    };
+
     const char* name;
     // Output sample n + latency belongs to input sample n.
     int latency;
-    bool onlyOnePartition;
+    Serves serves;
+
+    bool runsWith(int partitions) const
+    {
+        if (serves == Serves::onlyOnePartition)
+            return partitions == 1;
+        if (serves == Serves::onlyLongFilters)
+            return partitions > 1;
+        return true;
+    }
 };
 
 const std::vector<ContenderKind>& contenderKinds()
 {
     static const std::vector<ContenderKind> kinds{
-        {"engine", BinauralEngine::latencySamples, false},
-        {"zita", ZitaConvolverPeer::latencySamples, false},
+        {"engine", BinauralEngine::latencySamples, ContenderKind::Serves::allFilters},
+        {"zita", ZitaConvolverPeer::latencySamples, ContenderKind::Serves::allFilters},
+        // A one-partition filter has no longer partitions to give it.
+        {"zita-2048", ZitaConvolverPeer::latencySamples, ContenderKind::Serves::onlyLongFilters},
 #ifdef ORVELLA_BENCH_WITH_JUCE
-        {"juce", 0, false},
+        {"juce", 0, ContenderKind::Serves::allFilters},
 #endif
         // Direct convolution with 51200 taps would take minutes per case.
-        {"fir", 0, true},
+        {"fir", 0, ContenderKind::Serves::onlyOnePartition},
     };
     return kinds;
 }
@@ -114,9 +133,10 @@ std::unique_ptr<Contender> makeContender(const std::string& name, const BenchFil
         return std::make_unique<EngineContender>(filters);
     if (name == "fir")
         return std::make_unique<PeerContender<DirectFir>>(filters, block);
-    if (name == "zita")
+    if (name == "zita" || name == "zita-2048")
     {
-        auto zita = std::make_unique<PeerContender<ZitaConvolverPeer>>(filters);
+        const int longest = name == "zita" ? ZitaConvolverPeer::period : 4 * ZitaConvolverPeer::period;
+        auto zita = std::make_unique<PeerContender<ZitaConvolverPeer>>(filters, longest);
         if (zita->peer.running())
             return zita;
         error = "zita-convolver did not accept the configuration";
@@ -157,7 +177,7 @@ bool contendersAgree()
             std::vector<std::pair<std::string, PeerAgreement::Rendered>> outputs;
             for (const auto& kind : contenderKinds())
             {
-                if (kind.onlyOnePartition && partitions != 1)
+                if (!kind.runsWith(partitions))
                     continue;
                 std::string error;
                 auto contender = makeContender(kind.name, filters, block, error);
@@ -331,7 +351,7 @@ int main(int argc, char** argv)
     for (int partitions : partitionCounts)
         for (int block : blocks)
             for (const auto& kind : contenderKinds())
-                if (!kind.onlyOnePartition || partitions == 1)
+                if (kind.runsWith(partitions))
                     registerThroughput(summary, kind.name, partitions, block);
     benchmark::RegisterBenchmark("Throughput/engine/partitions:1/block:512/general-set", benchGeneralSet)
         ->Unit(benchmark::kMicrosecond)

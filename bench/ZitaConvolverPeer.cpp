@@ -7,18 +7,18 @@
 #error "the zita-convolver peer is written for zita-convolver 4"
 #endif
 
-ZitaConvolverPeer::ZitaConvolverPeer(const BenchFilters& filters) : convolver(std::make_unique<Convproc>())
+ZitaConvolverPeer::ZitaConvolverPeer(const BenchFilters& filters, int longestPartition)
+    : convolver(std::make_unique<Convproc>())
 {
     const auto length = static_cast<uint32_t>(filters.length());
-    // Uniform partitions of the period's size: minimum and maximum partition both 512.
-    if (convolver->configure(4, 2, length, period, period, period, 1.0f) != 0)
+    if (convolver->configure(4, 2, length, period, period, static_cast<uint32_t>(longestPartition), 1.0f) != 0)
         return;
     for (uint32_t c = 0; c < 4; ++c)
         for (uint32_t e = 0; e < 2; ++e)
             if (convolver->impdata_create(c, e, 1, const_cast<float*>(filters.taps[e][c].data()), 0,
                                           static_cast<int32_t>(length)) != 0)
                 return;
-    // Priority and policy apply to helper threads, of which this configuration has none.
+    // Priority and policy apply to the helper threads: ordinary ones, as the engine's caller's.
     started = convolver->start_process(0, SCHED_OTHER) == 0;
 }
 
