@@ -1,6 +1,6 @@
-// The convolution's real FFT pair: the layout and scaling the engine relies on, checked
-// against a double-precision DFT; frames at any address; plans made and released on several
-// threads at once.
+// The convolution's real FFT pairs: the layout and scaling the engine relies on, checked
+// against a double-precision DFT at both sizes; frames at any address; plans made and released
+// on several threads at once.
 #include "RealFft.h"
 
 #include <gtest/gtest.h>
@@ -17,23 +17,24 @@ namespace
 {
 constexpr int n = Spectrum::fftSize;
 
-std::vector<float> randomFrame(unsigned seed)
+std::vector<float> randomFrame(unsigned seed, int length = n)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> frame(n);
+    std::vector<float> frame(static_cast<size_t>(length));
     for (float& v : frame)
         v = dist(rng);
     return frame;
 }
 
-// Bin k of the unscaled forward DFT, sum of x[t] e^(-2 pi i k t / n).
+// Bin k of the unscaled forward DFT, sum of x[t] e^(-2 pi i k t / N), N the frame's length.
 std::array<double, 2> dft(const std::vector<float>& x, int k)
 {
+    const int length = static_cast<int>(x.size());
     double re = 0.0, im = 0.0;
-    for (int t = 0; t < n; ++t)
+    for (int t = 0; t < length; ++t)
     {
-        const double angle = -2.0 * std::numbers::pi * static_cast<double>((k * t) % n) / n;
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>((k * t) % length) / length;
         re += x[static_cast<size_t>(t)] * std::cos(angle);
         im += x[static_cast<size_t>(t)] * std::sin(angle);
     }
@@ -49,25 +50,37 @@ bool sameBins(const Spectrum& a, const Spectrum& b)
 }
 } // namespace
 
-TEST(RealFft, ForwardIsTheUnscaledDftAndInverseReturnsTheFrameTimes1024)
+template <int N>
+void expectUnscaledDftAndInverse(double binTolerance, double sampleTolerance)
 {
-    const auto frame = randomFrame(3);
-    RealFft fft;
-    auto spectrum = std::make_unique<Spectrum>();
-    fft.forward(frame.data(), *spectrum);
+    SCOPED_TRACE(N);
+    using Bins = typename RealFftOfSize<N>::Bins;
+    const auto frame = randomFrame(3, N);
+    auto fft = std::make_unique<RealFftOfSize<N>>();
+    auto spectrum = std::make_unique<Bins>();
+    fft->forward(frame.data(), *spectrum);
 
-    // Float rounding of a 1024-point transform of values up to 1: about 1e-4 at most.
-    for (int k = 0; k < Spectrum::numBins; ++k)
+    for (int k = 0; k < Bins::numBins; ++k)
     {
         const auto [re, im] = dft(frame, k);
-        ASSERT_NEAR(spectrum->re[k], re, 2e-4) << "bin " << k;
-        ASSERT_NEAR(spectrum->im[k], im, 2e-4) << "bin " << k;
+        ASSERT_NEAR(spectrum->re[k], re, binTolerance) << "bin " << k;
+        ASSERT_NEAR(spectrum->im[k], im, binTolerance) << "bin " << k;
     }
 
-    std::vector<float> back(n);
-    fft.inverse(*spectrum, back.data());
-    for (int t = 0; t < n; ++t)
-        ASSERT_NEAR(back[static_cast<size_t>(t)], 1024.0f * frame[static_cast<size_t>(t)], 2e-3) << t;
+    std::vector<float> back(N);
+    fft->inverse(*spectrum, back.data());
+    for (int t = 0; t < N; ++t)
+        ASSERT_NEAR(back[static_cast<size_t>(t)], static_cast<float>(N) * frame[static_cast<size_t>(t)],
+                    sampleTolerance)
+            << t;
+}
+
+// The head's 1024-point transforms and the tail's 4096-point ones. Float rounding of a
+// transform of values up to 1: about 1e-4 at most at 1024 points, a few times that at 4096.
+TEST(RealFft, ForwardIsTheUnscaledDftAndInverseReturnsTheFrameTimesItsLength)
+{
+    expectUnscaledDftAndInverse<Spectrum::fftSize>(2e-4, 2e-3);
+    expectUnscaledDftAndInverse<LongSpectrum::fftSize>(8e-4, 2e-2);
 }
 
 TEST(RealFft, InverseIgnoresTheImaginaryPartsOfTheFirstAndLastBin)

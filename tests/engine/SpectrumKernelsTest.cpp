@@ -15,8 +15,6 @@
 
 namespace
 {
-constexpr int half = Spectrum::fftSize / 2;
-
 std::vector<float> randomValues(int count, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -27,17 +25,21 @@ std::vector<float> randomValues(int count, unsigned seed)
     return values;
 }
 
-std::unique_ptr<SpectrumKernels::HalfDftTwiddles<Spectrum::fftSize>> twiddles()
+template <int N>
+std::unique_ptr<SpectrumKernels::HalfDftTwiddles<N>> twiddles()
 {
-    auto t = std::make_unique<SpectrumKernels::HalfDftTwiddles<Spectrum::fftSize>>();
+    auto t = std::make_unique<SpectrumKernels::HalfDftTwiddles<N>>();
     SpectrumKernels::fillTwiddles(*t);
     return t;
 }
-} // namespace
 
-TEST(SpectrumKernels, SplittingTheHalfLengthDftGivesTheBitsOfItsFormula)
+template <int N>
+void expectSplitFormula()
 {
-    const auto t = twiddles();
+    SCOPED_TRACE(N);
+    using Spectrum = SpectrumOfSize<N>;
+    constexpr int half = N / 2;
+    const auto t = twiddles<N>();
     const auto z = randomValues(2 * half, 11);
     auto spectrum = std::make_unique<Spectrum>();
     std::fill(spectrum->re, spectrum->re + Spectrum::stride, std::numeric_limits<float>::quiet_NaN());
@@ -65,9 +67,13 @@ TEST(SpectrumKernels, SplittingTheHalfLengthDftGivesTheBitsOfItsFormula)
     }
 }
 
-TEST(SpectrumKernels, MergingIntoTheHalfLengthDftGivesTheBitsOfItsFormula)
+template <int N>
+void expectMergeFormula()
 {
-    const auto t = twiddles();
+    SCOPED_TRACE(N);
+    using Spectrum = SpectrumOfSize<N>;
+    constexpr int half = N / 2;
+    const auto t = twiddles<N>();
     const auto re = randomValues(Spectrum::numBins, 12);
     const auto im = randomValues(Spectrum::numBins, 13);
     auto spectrum = std::make_unique<Spectrum>();
@@ -95,4 +101,18 @@ TEST(SpectrumKernels, MergingIntoTheHalfLengthDftGivesTheBitsOfItsFormula)
             ASSERT_EQ(z[2 * k + 1], (sumIm + c * diffRe - s * diffIm) * scale) << "bin " << k << " scale " << scale;
         }
     }
+}
+} // namespace
+
+// Both transform sizes: the head's 1024-point and the tail's 4096-point spectra.
+TEST(SpectrumKernels, SplittingTheHalfLengthDftGivesTheBitsOfItsFormula)
+{
+    expectSplitFormula<Spectrum::fftSize>();
+    expectSplitFormula<LongSpectrum::fftSize>();
+}
+
+TEST(SpectrumKernels, MergingIntoTheHalfLengthDftGivesTheBitsOfItsFormula)
+{
+    expectMergeFormula<Spectrum::fftSize>();
+    expectMergeFormula<LongSpectrum::fftSize>();
 }
