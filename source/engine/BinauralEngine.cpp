@@ -275,15 +275,24 @@ void BinauralEngine::addTailSlice()
         SampleKernels::addTo(tailOutput[e] + tailPhase * partitionSize, ifftOut[e], partitionSize);
 }
 
-// A quarter of the tail's partitions a frame, each with the segment spectrum it meets; the
-// last frame of a segment turns the finished sums into output.
+// Some of the tail's partitions each frame, each with the segment spectrum it meets; the last
+// frame of a segment turns the finished sums into output. The segment's work is counted in
+// partitions' products, its four forward transforms (in the first frame) as two, its two
+// inverse ones (in the last) as two, and every frame takes a quarter of the count: the frames with the
+// transforms take fewer products, so that no frame of the four stands out.
 void BinauralEngine::convolveTail(int channels)
 {
+    constexpr int forwardUnits = 2;
+    constexpr int inverseUnits = 2;
     const int partitions = activeTailPartitions;
+    const int units = forwardUnits + partitions + inverseUnits;
+    const auto partitionAt = [&](int phase)
+    { return std::clamp(phase * units / framesPerSegment - forwardUnits, 0, partitions); };
+
     if (channels == 0)
         std::fill_n(tailAccum, numEars, LongSpectrum{});
-    const int end = channels == 0 ? 0 : (tailPhase + 1) * partitions / framesPerSegment;
-    for (int k = tailPhase * partitions / framesPerSegment; k < end; ++k)
+    const int end = channels == 0 ? 0 : partitionAt(tailPhase + 1);
+    for (int k = partitionAt(tailPhase); k < end; ++k)
     {
         const int slot = currentTailSlot - k < 0 ? currentTailSlot - k + partitions : currentTailSlot - k;
         std::array<const LongSpectrum*, numInputChannels> x{};
