@@ -1,11 +1,12 @@
 // Throughput of the binaural engine against other convolvers on the same eight filters and
 // blocks: zita-convolver (in 512-sample partitions, and for the long filters also with
-// partitions growing to 2048 samples, as the engine's do), JUCE's partitioned convolution (when
-// built with JUCE) and a direct-form FIR for the one-partition filters. Before anything is timed, every contender's
-// output is checked against a reference; the run stops if one disagrees. Each case is
-// repeated (5 times unless --benchmark_repetitions says otherwise, in random order across the
-// cases) and the summary table compares medians. Times are the process's CPU time, so work a
-// contender hands to helper threads counts. Run a Release build: build/bench/orvella_bench
+// partitions growing to 2048 samples, as the engine's do), JUCE's partitioned convolution
+// (when built with JUCE) and a direct-form FIR for the one-partition filters. Before anything
+// is timed, every contender's output is checked against a reference; the run stops if one
+// disagrees. Each case is repeated (5 times unless --benchmark_repetitions says otherwise, in
+// random order across the cases) and the summary table compares medians. Times are the
+// process's CPU time, so work a contender hands to helper threads counts. Run a Release build:
+// build/bench/orvella_bench
 #include "BenchFilters.h"
 #include "BinauralEngine.h"
 #include "DirectFir.h"

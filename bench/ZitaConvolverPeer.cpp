@@ -11,7 +11,8 @@ ZitaConvolverPeer::ZitaConvolverPeer(const BenchFilters& filters, int longestPar
     : convolver(std::make_unique<Convproc>())
 {
     const auto length = static_cast<uint32_t>(filters.length());
-    if (convolver->configure(4, 2, length, period, period, static_cast<uint32_t>(longestPartition), 1.0f) != 0)
+    const auto longest = static_cast<uint32_t>(longestPartition);
+    if (convolver->configure(4, 2, length, period, period, longest, 1.0f) != 0)
         return;
     for (uint32_t c = 0; c < 4; ++c)
         for (uint32_t e = 0; e < 2; ++e)

@@ -10,9 +10,9 @@
 
 namespace
 {
-constexpr float inverseFftScale = 0.0009765625f;      // 1 / 1024
+constexpr float inverseFftScale = 0.0009765625f;       // 1 / 1024
 constexpr float inverseTailFftScale = 0.000244140625f; // 1 / 4096
-constexpr float crossfadeStep = 0.001953125f;    // 1 / 512
+constexpr float crossfadeStep = 0.001953125f;          // 1 / 512
 constexpr float turnToRadians = 6.2831855f;
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -278,8 +278,8 @@ void BinauralEngine::addTailSlice()
 // Some of the tail's partitions each frame, each with the segment spectrum it meets; the last
 // frame of a segment turns the finished sums into output. The segment's work is counted in
 // partitions' products, its four forward transforms (in the first frame) as two, its two
-// inverse ones (in the last) as two, and every frame takes a quarter of the count: the frames with the
-// transforms take fewer products, so that no frame of the four stands out.
+// inverse ones (in the last) as two, and every frame takes a quarter of the count: the frames
+// with the transforms take fewer products, so that no frame of the four stands out.
 void BinauralEngine::convolveTail(int channels)
 {
     constexpr int forwardUnits = 2;
@@ -305,11 +305,11 @@ void BinauralEngine::convolveTail(int channels)
             right[c] = &activeFilters->tailSpectra[1][c][k];
         }
         if (activeMirrorImage)
-            SpectrumKernels::sumMirrorImageProducts(x.data(), left.data(), channels, k > 0, k == partitions - 1,
-                                                    tailAccum[0], tailAccum[1]);
+            SpectrumKernels::sumMirrorImageProducts(x.data(), left.data(), channels, k > 0,
+                                                    k == partitions - 1, tailAccum[0], tailAccum[1]);
         else
-            SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0, tailAccum[0],
-                                             tailAccum[1]);
+            SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0,
+                                             tailAccum[0], tailAccum[1]);
     }
     if (tailPhase == framesPerSegment - 1)
         finishTailSegment();

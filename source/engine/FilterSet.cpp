@@ -2,7 +2,7 @@
 
 namespace
 {
-template <typename S>
+template<typename S>
 bool equalBins(const S& a, const S& b, float sign)
 {
     for (int k = 0; k < S::numBins; ++k)

@@ -42,7 +42,7 @@ fftwf_complex* asComplex(float* frame)
 }
 } // namespace
 
-template <int N>
+template<int N>
 RealFftOfSize<N>::RealFftOfSize()
 {
     SpectrumKernels::fillTwiddles(twiddles);
@@ -57,14 +57,14 @@ RealFftOfSize<N>::RealFftOfSize()
     }
 }
 
-template <int N>
+template<int N>
 RealFftOfSize<N>::~RealFftOfSize()
 {
     fftwf_destroy_plan(forwardPlan);
     fftwf_destroy_plan(inversePlan);
 }
 
-template <int N>
+template<int N>
 void RealFftOfSize<N>::forward(const float* frame, Bins& spectrum)
 {
     // The forward transform, out of place, leaves its input untouched.
@@ -78,7 +78,7 @@ void RealFftOfSize<N>::forward(const float* frame, Bins& spectrum)
     SpectrumKernels::fromHalfLengthDft(&halfDft[0][0], twiddles, spectrum);
 }
 
-template <int N>
+template<int N>
 void RealFftOfSize<N>::inverse(const Bins& spectrum, float* frame, float scale)
 {
     SpectrumKernels::toHalfLengthDft(spectrum, twiddles, scale, &halfDft[0][0]);

@@ -14,7 +14,7 @@
 // at the same time as other instances (every FFTW planner call of the process is serialised).
 // forward and inverse only execute the plans: no allocation, no lock. One instance serves one
 // thread at a time.
-template <int N>
+template<int N>
 class RealFftOfSize
 {
   public:

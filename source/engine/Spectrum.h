@@ -4,7 +4,7 @@
 // Nyquist, kept as separate real and imaginary arrays so that the complex products vectorise
 // without shuffles. Each array is padded to a whole number of 8-float vectors; the padding bins
 // take part in the kernels but never reach an inverse transform.
-template <int FftSize>
+template<int FftSize>
 struct alignas(64) SpectrumOfSize
 {
     static constexpr int fftSize = FftSize;

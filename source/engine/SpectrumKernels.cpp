@@ -182,8 +182,9 @@ template<int N>
 // The reverse: z[k] = x[k] + conj x[N / 2 - k] + i e^(2 pi i k / N) (x[k] - conj x[N / 2 - k]),
 // twice the half-length DFT, so that the unscaled inverse gives the frame times N.
 template<int N>
-[[gnu::always_inline]] inline void mergeHalfDft(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles,
-                                                float scale, float* __restrict z)
+[[gnu::always_inline]] inline void mergeHalfDft(const SpectrumOfSize<N>& spectrum,
+                                                const HalfDftTwiddles<N>& twiddles, float scale,
+                                                float* __restrict z)
 {
     constexpr int half = halfOf<N>;
     const float* __restrict re = spectrum.re;
@@ -214,8 +215,8 @@ template<int N>
 }
 
 template<int N>
-[[gnu::always_inline]] inline void mergeBin(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles, int k,
-                                            float scale, float* z)
+[[gnu::always_inline]] inline void mergeBin(const SpectrumOfSize<N>& spectrum,
+                                            const HalfDftTwiddles<N>& twiddles, int k, float scale, float* z)
 {
     constexpr int half = halfOf<N>;
     const Bin bin = mergeFormula({spectrum.re[k], spectrum.im[k]}, {spectrum.re[half - k], spectrum.im[half - k]},
@@ -375,8 +376,8 @@ template<int N>
 }
 
 template<int N>
-[[gnu::target("avx2")]] void mergeHalfDftAvx2(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>& twiddles,
-                                              float scale, float* z)
+[[gnu::target("avx2")]] void mergeHalfDftAvx2(const SpectrumOfSize<N>& spectrum,
+                                              const HalfDftTwiddles<N>& twiddles, float scale, float* z)
 {
     constexpr int half = halfOf<N>;
     z[0] = (spectrum.re[0] + spectrum.re[half]) * scale;
@@ -414,8 +415,8 @@ template<int N>
 namespace SpectrumKernels
 {
 template<typename S>
-void sumProductPairs(const S* const* x, const S* const* h0, const S* const* h1, int channels, bool accumulate, S& a0,
-                     S& a1)
+void sumProductPairs(const S* const* x, const S* const* h0, const S* const* h1, int channels, bool accumulate,
+                     S& a0, S& a1)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
@@ -426,8 +427,8 @@ void sumProductPairs(const S* const* x, const S* const* h0, const S* const* h1, 
 }
 
 template<typename S>
-void sumMirrorImageProducts(const S* const* x, const S* const* h, int channels, bool accumulate, bool last, S& front,
-                            S& side)
+void sumMirrorImageProducts(const S* const* x, const S* const* h, int channels, bool accumulate, bool last,
+                            S& front, S& side)
 {
 #ifdef ORVELLA_AVX2_KERNELS
     if (Avx2Dispatch::available)
@@ -476,14 +477,14 @@ void toHalfLengthDft(const SpectrumOfSize<N>& spectrum, const HalfDftTwiddles<N>
     mergeHalfDft(spectrum, twiddles, scale, halfDft);
 }
 
-#define ORVELLA_SPECTRUM_KERNELS_FOR(N)                                                                                \
-    template void sumProductPairs(const SpectrumOfSize<N>* const*, const SpectrumOfSize<N>* const*,                  \
-                                  const SpectrumOfSize<N>* const*, int, bool, SpectrumOfSize<N>&,                    \
-                                  SpectrumOfSize<N>&);                                                               \
-    template void sumMirrorImageProducts(const SpectrumOfSize<N>* const*, const SpectrumOfSize<N>* const*, int, bool, \
-                                         bool, SpectrumOfSize<N>&, SpectrumOfSize<N>&);                              \
-    template void fillTwiddles(HalfDftTwiddles<N>&);                                                                 \
-    template void fromHalfLengthDft(const float*, const HalfDftTwiddles<N>&, SpectrumOfSize<N>&);                    \
+#define ORVELLA_SPECTRUM_KERNELS_FOR(N)                                                                      \
+    template void sumProductPairs(const SpectrumOfSize<N>* const*, const SpectrumOfSize<N>* const*,          \
+                                  const SpectrumOfSize<N>* const*, int, bool, SpectrumOfSize<N>&,            \
+                                  SpectrumOfSize<N>&);                                                       \
+    template void sumMirrorImageProducts(const SpectrumOfSize<N>* const*, const SpectrumOfSize<N>* const*,   \
+                                         int, bool, bool, SpectrumOfSize<N>&, SpectrumOfSize<N>&);           \
+    template void fillTwiddles(HalfDftTwiddles<N>&);                                                         \
+    template void fromHalfLengthDft(const float*, const HalfDftTwiddles<N>&, SpectrumOfSize<N>&);            \
     template void toHalfLengthDft(const SpectrumOfSize<N>&, const HalfDftTwiddles<N>&, float, float*);
 
 ORVELLA_SPECTRUM_KERNELS_FOR(Spectrum::fftSize)

@@ -121,11 +121,11 @@ TEST(BinauralEngineConvolution, MirrorImageSetsMatchDirectConvolution)
         int used;
         bool almost;
     };
-    for (const Case& c : {Case{"one partition", 1, 4, false}, Case{"seven partitions", 7, 4, false},
-                          Case{"twenty partitions", 20, 4, false}, Case{"W only", 3, 1, false},
-                          Case{"W and X", 3, 2, false}, Case{"without Z", 3, 3, false},
-                          Case{"tail without Z", 20, 3, false}, Case{"last partition differs", 3, 4, true},
-                          Case{"last tail partition differs", 20, 4, true}})
+    for (const Case& c :
+         {Case{"one partition", 1, 4, false}, Case{"seven partitions", 7, 4, false},
+          Case{"twenty partitions", 20, 4, false}, Case{"W only", 3, 1, false}, Case{"W and X", 3, 2, false},
+          Case{"without Z", 3, 3, false}, Case{"tail without Z", 20, 3, false},
+          Case{"last partition differs", 3, 4, true}, Case{"last tail partition differs", 20, 4, true}})
     {
         SCOPED_TRACE(c.name);
         FilterTaps filters = mirrorImage(randomFilters(c.partitions, 51));

@@ -193,15 +193,14 @@ TEST_P(SwitchTest, CrossfadesOverOneFrameThenPlaysOnlyTheNewFilters)
     EXPECT_FALSE(switching->newFiltersPending);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, SwitchTest,
-                         ::testing::Values(SwitchCase{"initialToLong", keepInitial, longFiltersB},
-                                           SwitchCase{"longToBuiltIn", longFiltersA, builtIn},
-                                           SwitchCase{"longToLong", longFiltersA, longFiltersB},
-                                           SwitchCase{"longToBuiltInInTheLastFrameOfASegment", longFiltersA,
-                                                      builtIn, 3},
-                                           SwitchCase{"longToLongInTheSecondFrameOfASegment", longFiltersA,
-                                                      longFiltersB, 1}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, SwitchTest,
+    ::testing::Values(SwitchCase{"initialToLong", keepInitial, longFiltersB},
+                      SwitchCase{"longToBuiltIn", longFiltersA, builtIn},
+                      SwitchCase{"longToLong", longFiltersA, longFiltersB},
+                      SwitchCase{"longToBuiltInInTheLastFrameOfASegment", longFiltersA, builtIn, 3},
+                      SwitchCase{"longToLongInTheSecondFrameOfASegment", longFiltersA, longFiltersB, 1}),
+    [](const auto& info) { return info.param.name; });
 
 // One partition to 100: an impulse at the start of the switch frame brings out the whole new
 // filter, partition after partition over the following frames, after the crossfaded first half.

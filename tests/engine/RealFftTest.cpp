@@ -50,7 +50,7 @@ bool sameBins(const Spectrum& a, const Spectrum& b)
 }
 } // namespace
 
-template <int N>
+template<int N>
 void expectUnscaledDftAndInverse(double binTolerance, double sampleTolerance)
 {
     SCOPED_TRACE(N);

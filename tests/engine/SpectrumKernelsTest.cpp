@@ -25,7 +25,7 @@ std::vector<float> randomValues(int count, unsigned seed)
     return values;
 }
 
-template <int N>
+template<int N>
 std::unique_ptr<SpectrumKernels::HalfDftTwiddles<N>> twiddles()
 {
     auto t = std::make_unique<SpectrumKernels::HalfDftTwiddles<N>>();
@@ -33,7 +33,7 @@ std::unique_ptr<SpectrumKernels::HalfDftTwiddles<N>> twiddles()
     return t;
 }
 
-template <int N>
+template<int N>
 void expectSplitFormula()
 {
     SCOPED_TRACE(N);
@@ -67,7 +67,7 @@ void expectSplitFormula()
     }
 }
 
-template <int N>
+template<int N>
 void expectMergeFormula()
 {
     SCOPED_TRACE(N);
