@@ -321,10 +321,13 @@ void withChannelCount(int channels, Kernel&& kernel)
     }
 }
 
-// The two passes by hand, eight bins a step from bin 8 on, so that every spectrum and DFT
-// access of the loop is aligned: the compiler's versions separated the DFT's real and
-// imaginary parts through memory and stored the spectrum one float off its alignment. The
-// arithmetic is that of the scalar bins, operation for operation, so the bits are the same.
+// The two passes by hand. Bin k and bin N / 2 - k come from the same two DFT bins (swapped),
+// with twiddles of the same size (the cosine's sign flips, the table holds them so exactly):
+// each step takes eight bins from bin 8 on together with their eight mirror bins, sharing the
+// loads, the sums and differences and the products. The arithmetic is that of the scalar bins,
+// operation for operation (a sign flipped in IEEE arithmetic is exact), so the bits are the
+// same. The low eight are aligned; the mirror eight lie one float off alignment. The bins the
+// steps leave (1 to 7, their mirrors and the middle one) go to the scalar formulas.
 // Four complex values at a time go in and out as their real and imaginary parts in the
 // order given by `order`: (0 1 4 5 2 3 6 7) keeps them in order, (7 6 3 2 5 4 1 0) reverses
 // the eight.
@@ -342,6 +345,13 @@ struct Parts
             _mm256_permutevar8x32_ps(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)), order)};
 }
 
+// Whether the step from bin k (bins k to k + 7 and their mirrors) stays below the middle bin.
+template<int N>
+constexpr bool pairedStepFits(int k)
+{
+    return k + 8 <= halfOf<N> / 2;
+}
+
 template<int N>
 [[gnu::target("avx2")]] void splitHalfDftAvx2(const float* z, const HalfDftTwiddles<N>& twiddles,
                                               SpectrumOfSize<N>& spectrum)
@@ -352,27 +362,53 @@ template<int N>
     spectrum.re[half] = z[0] - z[1];
     spectrum.im[half] = 0.0f;
     for (int k = 1; k < 8; ++k)
+    {
         splitBin(z, twiddles, k, spectrum);
+        splitBin(z, twiddles, half - k, spectrum);
+    }
+    splitBin(z, twiddles, half / 2, spectrum);
 
     const __m256i inOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256i reversed = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256 halfScale = _mm256_set1_ps(0.5f);
-    for (int k = 8; k < half; k += 8)
+    for (int k = 8; pairedStepFits<N>(k); k += 8)
     {
+        const int mirror = half - k - 7;
         const Parts a = separate(z + 2 * k, inOrder);
-        const Parts b = separate(z + 2 * (half - k - 7), reversed);
+        const Parts b = separate(z + 2 * mirror, reversed);
         const __m256 c = _mm256_load_ps(twiddles.cosine + k);
         const __m256 s = _mm256_load_ps(twiddles.sine + k);
         const __m256 sumRe = _mm256_add_ps(a.re, b.re);
         const __m256 sumIm = _mm256_sub_ps(a.im, b.im);
+        const __m256 mirrorSumIm = _mm256_sub_ps(b.im, a.im);
         const __m256 diffRe = _mm256_sub_ps(a.re, b.re);
         const __m256 diffIm = _mm256_add_ps(a.im, b.im);
-        const __m256 re = _mm256_sub_ps(_mm256_add_ps(sumRe, _mm256_mul_ps(c, diffIm)), _mm256_mul_ps(s, diffRe));
-        const __m256 im = _mm256_sub_ps(_mm256_sub_ps(sumIm, _mm256_mul_ps(c, diffRe)), _mm256_mul_ps(s, diffIm));
+        const __m256 cDiffIm = _mm256_mul_ps(c, diffIm);
+        const __m256 sDiffRe = _mm256_mul_ps(s, diffRe);
+        const __m256 cDiffRe = _mm256_mul_ps(c, diffRe);
+        const __m256 sDiffIm = _mm256_mul_ps(s, diffIm);
+        const __m256 re = _mm256_sub_ps(_mm256_add_ps(sumRe, cDiffIm), sDiffRe);
+        const __m256 im = _mm256_sub_ps(_mm256_sub_ps(sumIm, cDiffRe), sDiffIm);
+        const __m256 mirrorRe = _mm256_add_ps(_mm256_sub_ps(sumRe, cDiffIm), sDiffRe);
+        const __m256 mirrorIm = _mm256_sub_ps(_mm256_sub_ps(mirrorSumIm, cDiffRe), sDiffIm);
         _mm256_store_ps(spectrum.re + k, _mm256_mul_ps(halfScale, re));
         _mm256_store_ps(spectrum.im + k, _mm256_mul_ps(halfScale, im));
+        _mm256_storeu_ps(spectrum.re + mirror,
+                         _mm256_permutevar8x32_ps(_mm256_mul_ps(halfScale, mirrorRe), reverse));
+        _mm256_storeu_ps(spectrum.im + mirror,
+                         _mm256_permutevar8x32_ps(_mm256_mul_ps(halfScale, mirrorIm), reverse));
     }
     clearPadding(spectrum);
+}
+
+// Eight complex values, given as their real and imaginary parts, stored as pairs.
+[[gnu::target("avx2")]] inline void storePairs(__m256 re, __m256 im, float* z)
+{
+    const __m256 low = _mm256_unpacklo_ps(re, im);
+    const __m256 high = _mm256_unpackhi_ps(re, im);
+    _mm256_storeu_ps(z, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(z + 8, _mm256_permute2f128_ps(low, high, 0x31));
 }
 
 template<int N>
@@ -383,30 +419,40 @@ template<int N>
     z[0] = (spectrum.re[0] + spectrum.re[half]) * scale;
     z[1] = (spectrum.re[0] - spectrum.re[half]) * scale;
     for (int k = 1; k < 8; ++k)
-        mergeBin(spectrum, twiddles, k, scale, z);
-
-    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m256 factor = _mm256_set1_ps(scale);
-    for (int k = 8; k < half; k += 8)
     {
+        mergeBin(spectrum, twiddles, k, scale, z);
+        mergeBin(spectrum, twiddles, half - k, scale, z);
+    }
+    mergeBin(spectrum, twiddles, half / 2, scale, z);
+
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 factor = _mm256_set1_ps(scale);
+    for (int k = 8; pairedStepFits<N>(k); k += 8)
+    {
+        const int mirror = half - k - 7;
         const __m256 ar = _mm256_load_ps(spectrum.re + k);
         const __m256 ai = _mm256_load_ps(spectrum.im + k);
-        const __m256 br = _mm256_permutevar8x32_ps(_mm256_loadu_ps(spectrum.re + half - k - 7), reversed);
-        const __m256 bi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(spectrum.im + half - k - 7), reversed);
+        const __m256 br = _mm256_permutevar8x32_ps(_mm256_loadu_ps(spectrum.re + mirror), reverse);
+        const __m256 bi = _mm256_permutevar8x32_ps(_mm256_loadu_ps(spectrum.im + mirror), reverse);
         const __m256 c = _mm256_load_ps(twiddles.cosine + k);
         const __m256 s = _mm256_load_ps(twiddles.sine + k);
         const __m256 sumRe = _mm256_add_ps(ar, br);
         const __m256 sumIm = _mm256_sub_ps(ai, bi);
+        const __m256 mirrorSumIm = _mm256_sub_ps(bi, ai);
         const __m256 diffRe = _mm256_sub_ps(ar, br);
         const __m256 diffIm = _mm256_add_ps(ai, bi);
-        const __m256 re = _mm256_mul_ps(
-            _mm256_sub_ps(_mm256_sub_ps(sumRe, _mm256_mul_ps(c, diffIm)), _mm256_mul_ps(s, diffRe)), factor);
-        const __m256 im = _mm256_mul_ps(
-            _mm256_sub_ps(_mm256_add_ps(sumIm, _mm256_mul_ps(c, diffRe)), _mm256_mul_ps(s, diffIm)), factor);
-        const __m256 low = _mm256_unpacklo_ps(re, im);
-        const __m256 high = _mm256_unpackhi_ps(re, im);
-        _mm256_store_ps(z + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
-        _mm256_store_ps(z + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        const __m256 cDiffIm = _mm256_mul_ps(c, diffIm);
+        const __m256 sDiffRe = _mm256_mul_ps(s, diffRe);
+        const __m256 cDiffRe = _mm256_mul_ps(c, diffRe);
+        const __m256 sDiffIm = _mm256_mul_ps(s, diffIm);
+        const __m256 re = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(sumRe, cDiffIm), sDiffRe), factor);
+        const __m256 im = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(sumIm, cDiffRe), sDiffIm), factor);
+        const __m256 mirrorRe = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(sumRe, cDiffIm), sDiffRe), factor);
+        const __m256 mirrorIm =
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(mirrorSumIm, cDiffRe), sDiffIm), factor);
+        storePairs(re, im, z + 2 * k);
+        storePairs(_mm256_permutevar8x32_ps(mirrorRe, reverse), _mm256_permutevar8x32_ps(mirrorIm, reverse),
+                   z + 2 * mirror);
     }
 }
 #endif
