@@ -17,6 +17,6 @@ class FilterSetWriter
     RealFft headFft;
     LongRealFft tailFft;
     // The second half of each frame stays zero: the partitions are convolved by overlap-add.
-    alignas(64) float headFrame[Spectrum::fftSize]{};
-    alignas(64) float tailFrame[LongSpectrum::fftSize]{};
+    alignas(64) float stagingFrame[Spectrum::fftSize]{};
+    alignas(64) float longStagingFrame[LongSpectrum::fftSize]{};
 };
