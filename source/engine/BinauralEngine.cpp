@@ -58,6 +58,37 @@ void applyMatrix(const std::array<float, 9>& matrix, const float* x, const float
 #endif
     matrixLoop(matrix, x, y, z, toX, toY, toZ, n);
 }
+
+// Adds partition k's products to the two sums (sets them afresh at k = 0): each channel's
+// filter spectra of partition k against the delay line's spectrum from k slots before the
+// newest (`newest`, in a line of `slots`). The head and the tail each call it with their own
+// partition length.
+//
+// The ears of a left/right symmetric head hear W, X and Z through the same filters and Y
+// through filters of opposite sign: for such a set (`mirrorImage`) one sum of W, X and Z and
+// one of Y, taken together and apart after the last partition, give both ears with half the
+// products. The built-in filters are such a set.
+template<typename S, std::size_t Slots, std::size_t Partitions>
+void sumPartition(const S (*line)[Slots], int newest, int slots,
+                  const S (&filters)[FilterSet::numEars][FilterSet::numChannels][Partitions], int k, int channels,
+                  bool mirrorImage, S (&sums)[FilterSet::numEars])
+{
+    const int slot = newest - k < 0 ? newest - k + slots : newest - k;
+    std::array<const S*, FilterSet::numChannels> x{};
+    std::array<const S*, FilterSet::numChannels> left{};
+    std::array<const S*, FilterSet::numChannels> right{};
+    for (int c = 0; c < channels; ++c)
+    {
+        x[c] = &line[c][slot];
+        left[c] = &filters[0][c][k];
+        right[c] = &filters[1][c][k];
+    }
+    if (mirrorImage)
+        SpectrumKernels::sumMirrorImageProducts(x.data(), left.data(), channels, k > 0, k == slots - 1, sums[0],
+                                                sums[1]);
+    else
+        SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0, sums[0], sums[1]);
+}
 } // namespace
 
 static_assert(BinauralEngine::ringSamples % BinauralEngine::partitionSize == 0,
@@ -190,6 +221,7 @@ void BinauralEngine::processFrame(int consumed, int take, int channels)
         addFirstHalf();
     storeTail();
 
+    // A set switched in this frame starts its own tail here (or has none).
     if (activeTailPartitions > 0)
         convolveTail(channels);
     if (++currentSlot == FilterSet::headPartitionsOf(activePartitions))
@@ -207,49 +239,9 @@ void BinauralEngine::convolveFrame(const FilterSet& filters, int partitions, int
         std::fill_n(accumSpectrum, numEars, Spectrum{});
         return;
     }
-    if (mirrorImage)
-        return convolveMirrorImage(filters, partitions, channels);
     for (int k = 0; k < partitions; ++k)
-    {
-        const PartitionSpectra x = delayedInputs(k, partitions, channels);
-        const PartitionSpectra left = filterSpectra(filters, 0, k, channels);
-        const PartitionSpectra right = filterSpectra(filters, 1, k, channels);
-        SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0, accumSpectrum[0],
-                                         accumSpectrum[1]);
-    }
-}
-
-// The ears of a left/right symmetric head hear W, X and Z through the same filters and Y
-// through filters of opposite sign: one sum of W, X and Z and one of Y, taken together and
-// apart, give both ears with half the products. The built-in filters are such a set.
-void BinauralEngine::convolveMirrorImage(const FilterSet& filters, int partitions, int channels)
-{
-    for (int k = 0; k < partitions; ++k)
-    {
-        const PartitionSpectra x = delayedInputs(k, partitions, channels);
-        const PartitionSpectra h = filterSpectra(filters, 0, k, channels);
-        SpectrumKernels::sumMirrorImageProducts(x.data(), h.data(), channels, k > 0, k == partitions - 1,
-                                                accumSpectrum[0], accumSpectrum[1]);
-    }
-}
-
-// The input spectra that meet partition k of the filters in this frame.
-BinauralEngine::PartitionSpectra BinauralEngine::delayedInputs(int k, int partitions, int channels) const
-{
-    const int slot = currentSlot - k < 0 ? currentSlot - k + partitions : currentSlot - k;
-    PartitionSpectra x{};
-    for (int c = 0; c < channels; ++c)
-        x[c] = &inputSpectra[c][slot];
-    return x;
-}
-
-BinauralEngine::PartitionSpectra BinauralEngine::filterSpectra(const FilterSet& filters, int ear, int k,
-                                                               int channels)
-{
-    PartitionSpectra h{};
-    for (int c = 0; c < channels; ++c)
-        h[c] = &filters.spectra[ear][c][k];
-    return h;
+        sumPartition(inputSpectra.get(), currentSlot, partitions, filters.spectra, k, channels, mirrorImage,
+                     accumSpectrum);
 }
 
 // The segment completed in the frames before goes into the delay line of the tail.
@@ -293,24 +285,8 @@ void BinauralEngine::convolveTail(int channels)
         std::fill_n(tailAccum, numEars, LongSpectrum{});
     const int end = channels == 0 ? 0 : partitionAt(tailPhase + 1);
     for (int k = partitionAt(tailPhase); k < end; ++k)
-    {
-        const int slot = currentTailSlot - k < 0 ? currentTailSlot - k + partitions : currentTailSlot - k;
-        std::array<const LongSpectrum*, numInputChannels> x{};
-        std::array<const LongSpectrum*, numInputChannels> left{};
-        std::array<const LongSpectrum*, numInputChannels> right{};
-        for (int c = 0; c < channels; ++c)
-        {
-            x[c] = &tailInputSpectra[c][slot];
-            left[c] = &activeFilters->tailSpectra[0][c][k];
-            right[c] = &activeFilters->tailSpectra[1][c][k];
-        }
-        if (activeMirrorImage)
-            SpectrumKernels::sumMirrorImageProducts(x.data(), left.data(), channels, k > 0,
-                                                    k == partitions - 1, tailAccum[0], tailAccum[1]);
-        else
-            SpectrumKernels::sumProductPairs(x.data(), left.data(), right.data(), channels, k > 0,
-                                             tailAccum[0], tailAccum[1]);
-    }
+        sumPartition(tailInputSpectra.get(), currentTailSlot, partitions, activeFilters->tailSpectra, k, channels,
+                     activeMirrorImage, tailAccum);
     if (tailPhase == framesPerSegment - 1)
         finishTailSegment();
 }

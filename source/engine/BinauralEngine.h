@@ -130,7 +130,7 @@ class BinauralEngine
     // setting pendingPartitions and newFiltersPending.
     std::unique_ptr<FilterSet> activeFilters;
     std::unique_ptr<FilterSet> pendingFilters;
-    // Set from the active set's own spectra whenever a set is switched in (see convolveFrame).
+    // Set from the active set's own spectra whenever a set is switched in (see sumPartition).
     bool activeMirrorImage = false;
     FilterSetWriter filterWriter;
     std::array<std::vector<float>, numEars> timeBuffers;
@@ -152,16 +152,11 @@ class BinauralEngine
     static_assert(std::atomic<float>::is_always_lock_free);
     static_assert(numInputChannels <= SpectrumKernels::maxChannels);
 
-    using PartitionSpectra = std::array<const Spectrum*, numInputChannels>;
-
     void setAngle(int index, float turns);
     void runGainStage(const float* in, int n);
     void runMatrixStage(const float* const* in, int n);
     void processFrame(int consumed, int take, int channels);
     void convolveFrame(const FilterSet& filters, int partitions, int channels, bool mirrorImage);
-    void convolveMirrorImage(const FilterSet& filters, int partitions, int channels);
-    PartitionSpectra delayedInputs(int k, int partitions, int channels) const;
-    static PartitionSpectra filterSpectra(const FilterSet& filters, int ear, int k, int channels);
     void transformTailSegment(int channels);
     void gatherTailFrame(int channels);
     void addTailSlice();
