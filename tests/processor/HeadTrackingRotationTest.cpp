@@ -205,6 +205,17 @@ TEST(HeadTrackingRotation, InvertSwitchesAndCentre)
         {"centre with an inverted axis", {true, false, false}, {angles(30, 0, 0)}, true, {angles(10, 0, 0)},
          {20, 0, 0}},
         {"centre without tracker data clears", {false, false, false}, {}, true, {angles(30, 0, 0)}, {30, 0, 0}},
+        // Turns after a centre are the head's turns from the centred pose, so the offset is
+        // taken off before the pose (offset inverse x pose): the other way round, a pitch or
+        // roll from a centred yaw would tilt about a turned axis and leak into every dial.
+        {"centre yaw, then pitch", {false, false, false}, {angles(30, 0, 0)}, true, {angles(30, 20, 0)}, {0, 20, 0}},
+        {"centre yaw, then roll", {false, false, false}, {angles(-60, 0, 0)}, true, {angles(-60, 0, 25)}, {0, 0, 25}},
+        {"centre yaw, then yaw and pitch", {false, false, false}, {angles(30, 0, 0)}, true, {angles(50, -20, 0)},
+         {20, -20, 0}},
+        {"centre yaw and pitch, then roll", {false, false, false}, {angles(90, 30, 0)}, true, {angles(90, 30, -15)},
+         {0, 0, -15}},
+        {"centre yaw with pitch inverted, then pitch", {false, true, false}, {angles(30, 0, 0)}, true,
+         {angles(30, 20, 0)}, {0, -20, 0}},
     };
     for (const auto& c : cases)
     {
