@@ -1,6 +1,8 @@
-# JUCE's modules are compiled once into a static library that the plug-in, the
-# command-line tools, the generators and the benchmarks share; compiling them into
-# every target would multiply the build time.
+# JUCE's modules are compiled once into static libraries that the command-line tools, the
+# generators, the tests and the benchmarks share; compiling them into every target would
+# multiply the build time. orvella_juce holds what an audio processor needs (JUCE's processor
+# module brings the GUI modules its editors are made of); OSC, DSP and OpenGL are libraries of
+# their own, so that the renderer links no OpenGL and builds no module it does not use.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 # Debian strips the codecs JUCE bundles (zlib, FLAC, Ogg Vorbis, PNG, JPEG); the
@@ -18,15 +20,14 @@ set(ORVELLA_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=0)
 
-# The plug-in itself compiles the modules in its own configuration (plugin/); this library
-# serves everything else, including the test host, so it carries JUCE's hosting code too.
+# The plug-in itself compiles the modules in its own configuration (plugin/); these libraries
+# serve everything else, including the test host, so they carry JUCE's hosting code too.
 function(orvella_add_juce_library name)
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE
-            juce::juce_audio_utils
-            juce::juce_dsp
-            juce::juce_opengl
+            juce::juce_audio_processors
+            juce::juce_audio_formats
         PUBLIC
             juce::juce_recommended_config_flags
             PkgConfig::juce_codecs)
@@ -51,15 +52,27 @@ endfunction()
 
 orvella_add_juce_library(orvella_juce)
 
-# The OSC module (head tracking) is compiled on its own, in the shared library's
-# configuration: linking it as a JUCE module would change the configuration, and so the
-# objects, of every other module. Whatever links the processor links this too.
 get_target_property(ORVELLA_JUCE_MODULES_DIR juce::juce_osc INTERFACE_JUCE_MODULE_PATH)
-add_library(orvella_juce_osc STATIC "${ORVELLA_JUCE_MODULES_DIR}/juce_osc/juce_osc.cpp")
-target_link_libraries(orvella_juce_osc PUBLIC orvella_juce)
-target_compile_definitions(orvella_juce_osc PUBLIC JUCE_MODULE_AVAILABLE_juce_osc=1)
-set_target_properties(orvella_juce_osc PROPERTIES
-    POSITION_INDEPENDENT_CODE ON
-    VISIBILITY_INLINES_HIDDEN ON
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
+
+# A module compiled on its own, in orvella_juce's configuration: linking it as a JUCE module
+# would change the configuration, and so the objects, of every other module.
+#   orvella_add_juce_module_library(<name> <module> [LIBS <libraries the module needs>])
+function(orvella_add_juce_module_library name module)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_library(${name} STATIC "${ORVELLA_JUCE_MODULES_DIR}/${module}/${module}.cpp")
+    target_link_libraries(${name} PUBLIC orvella_juce ${ARG_LIBS})
+    target_compile_definitions(${name} PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# Head tracking.
+orvella_add_juce_module_library(orvella_juce_osc juce_osc)
+# The editor's head view.
+find_package(OpenGL REQUIRED)
+orvella_add_juce_module_library(orvella_juce_opengl juce_opengl LIBS OpenGL::GL)
+# The benchmark's JUCE convolution.
+orvella_add_juce_module_library(orvella_juce_dsp juce_dsp)

@@ -1,10 +1,10 @@
-#include "LumarindAudioProcessor.h"
 #include "ProcessorHandOff.h"
+#include "ProcessorWithEditor.h"
 
 // Every format wrapper obtains its processor here.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto* processor = new LumarindAudioProcessor();
+    auto* processor = new ProcessorWithEditor();
     ProcessorHandOff::leave(processor);
     return processor;
 }

@@ -2,8 +2,8 @@
 
 // Helpers for the options panel's tests: a processor as a host prepares it, SOFA files
 // written through netCDF, and the message loop run by hand, no display needed.
-#include "LumarindAudioProcessor.h"
 #include "PaintTestSupport.h"
+#include "ProcessorWithEditor.h"
 #include "SofaFixture.h"
 
 #include <chrono>
@@ -55,7 +55,7 @@ inline bool runUntilLoaded(LumarindAudioProcessor& processor)
 
 inline std::unique_ptr<LumarindAudioProcessor> preparedProcessor(double sampleRate = 48000.0)
 {
-    auto processor = std::make_unique<LumarindAudioProcessor>();
+    auto processor = std::make_unique<ProcessorWithEditor>();
     processor->setPlayConfigDetails(4, 2, sampleRate, 512);
     processor->prepareToPlay(sampleRate, 512);
     return processor;

@@ -4,7 +4,7 @@
 // once, and closing while a SOFA load runs or a frame is drawn must neither crash nor leak
 // (the sanitizer build runs this same program, see docs/editor-window.md).
 #include "BinaryData.h"
-#include "LumarindAudioProcessor.h"
+#include "ProcessorWithEditor.h"
 #include "LumarindAudioProcessorEditor.h"
 #include "OnScreenHarness.h"
 #include "OptionGUI.h"
@@ -273,7 +273,7 @@ TEST(WindowInProcess, ClosesWhileASofaLoadRuns)
 {
     if (!juce::File(kemarPath).existsAsFile())
         GTEST_SKIP() << kemarPath << " is missing (Debian package libmysofa-data)";
-    auto processor = std::make_unique<LumarindAudioProcessor>();
+    auto processor = std::make_unique<ProcessorWithEditor>();
     processor->setPlayConfigDetails(4, 2, sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
     auto audio = std::make_unique<AudioThread>(*processor);
@@ -307,7 +307,7 @@ TEST(WindowInProcess, ClosesWhileASofaLoadRuns)
 
 TEST(WindowInProcess, ClosesWhileTheHeadViewDraws)
 {
-    LumarindAudioProcessor processor;
+    ProcessorWithEditor processor;
     processor.setPlayConfigDetails(4, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     AudioThread audio(processor);
@@ -331,7 +331,7 @@ TEST(WindowInProcess, ResetButtonTakesClicksOverTheHeadView)
 {
     // The head view's OpenGL surface is a native window of its own over the editor's; the
     // reset button lies on it, and a real click there must still reach the button.
-    LumarindAudioProcessor processor;
+    ProcessorWithEditor processor;
     for (int index : {LumarindAudioProcessor::yawIndex, LumarindAudioProcessor::pitchIndex,
                       LumarindAudioProcessor::rollIndex})
         processor.getParameters()[index]->setValueNotifyingHost(0.2f);

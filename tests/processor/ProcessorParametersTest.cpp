@@ -77,7 +77,6 @@ TEST(ProcessorParameters, FreshProcessorPresentsItsFiveParametersInOrder)
     EXPECT_EQ(processor.gainTarget, 1.0f);
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
-    EXPECT_TRUE(processor.hasEditor());
     EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ(processor.getInputChannelName(0), "1");
     EXPECT_EQ(processor.getOutputChannelName(3), "4");

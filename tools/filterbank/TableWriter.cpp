@@ -30,7 +30,7 @@ bool TableWriter::write(const std::string& path, const std::vector<std::vector<f
            "// Regenerate from the repository root with:\n"
            "//   cmake -S . -B build -G Ninja -DORVELLA_WITH_JUCE=OFF && cmake --build build --target "
            "orvella-gen-filterbank\n"
-           "//   build/tools/filterbank/orvella-gen-filterbank source/engine/BuiltInFilterBankTables.cpp\n"
+           "//   build/tools/filterbank/orvella-gen-filterbank source/engine/filterbank/BuiltInFilterBankTables.cpp\n"
            "\n"
            "#include \"BuiltInFilterBank.h\"\n"
            "\n"

@@ -2,8 +2,6 @@
 // MIDI, editor and programs.
 #include "LumarindAudioProcessor.h"
 
-#include "LumarindAudioProcessorEditor.h"
-
 // The input is first-order Ambisonics, so that hosts route a B-format track to it whole
 // instead of taking it for quadraphonic sound; the output is the two ears.
 LumarindAudioProcessor::LumarindAudioProcessor()
@@ -118,14 +116,16 @@ bool LumarindAudioProcessor::producesMidi() const
     return false;
 }
 
+// The window belongs to the plug-in's formats (ProcessorWithEditor), so that the command-line
+// tools and the tests of the audio path link no GUI code.
 juce::AudioProcessorEditor* LumarindAudioProcessor::createEditor()
 {
-    return new LumarindAudioProcessorEditor(*this);
+    return nullptr;
 }
 
 bool LumarindAudioProcessor::hasEditor() const
 {
-    return true;
+    return false;
 }
 
 int LumarindAudioProcessor::getNumPrograms()
