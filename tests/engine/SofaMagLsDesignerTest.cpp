@@ -228,6 +228,48 @@ TEST(SofaMagLsDesigner, IllPosedSetsStayFiniteAndNearTheirMeasurements)
     }
 }
 
+// A set measured on one ring cannot tell W from Z: at every measurement only W / sqrt(2) +
+// Z sin(elevation) is seen. How the fit splits what the ring leaves open decides what a
+// source straight above or below gets, and a split that leans on Z cancels one of them
+// (with equal shares on a ring at 30 degrees, the source below gets exactly nothing). W must
+// take it, so that both poles decode about as loud as the ring itself.
+TEST(SofaMagLsDesigner, SingleRingSetsStillDecodeSourcesAboveAndBelow)
+{
+    const double loudest = 10.0 * std::log10(0.75 * 0.75); // DelayHead's ear facing the source
+    std::printf("one ring of 24 directions: level of the poles against the loudest response (dB)\n"
+                "  ring | above: left right | below: left right\n");
+    for (const int elevation : {0, 30, -30, 60, -60})
+    {
+        SCOPED_TRACE(testing::Message() << "ring at " << elevation << " degrees");
+        std::vector<Direction> ring;
+        for (int a = 0; a < 360; a += 15)
+            ring.push_back({static_cast<float>(a), static_cast<float>(elevation), 1.0f});
+        SofaMagLsDesigner designer;
+        designer.design(DelayHead::withOnsetDelays(ring));
+        ASSERT_TRUE(allFinite(designer));
+
+        double level[2][2]; // [pole][ear]
+        for (int pole = 0; pole < 2; ++pole)
+            for (int ear = 0; ear < 2; ++ear)
+                level[pole][ear] =
+                    10.0 * std::log10(energy(decodedEar(designer, ear, {0.0f, pole == 0 ? 90.0f : -90.0f, 1.0f}))) -
+                    loudest;
+        std::printf("  %4d | %12.2f %5.2f | %12.2f %5.2f\n", elevation, level[0][0], level[0][1], level[1][0],
+                    level[1][1]);
+        // The poles hear what the ring hears on average (0.5 against the loudest 0.75 of this
+        // head, -3.5 dB), the one the ring faces away from less by the share Z still takes:
+        // about 1.5 dB on the rings at 30 degrees, 3 dB at 60 (-6.4 dB in all). -9 dB leaves
+        // room for a slightly different split; the pole an even split cancels falls to
+        // nothing at 30 degrees and to -17 dB at 60.
+        for (int pole = 0; pole < 2; ++pole)
+            for (int ear = 0; ear < 2; ++ear)
+            {
+                EXPECT_GT(level[pole][ear], -9.0) << (pole == 0 ? "above" : "below") << ", ear " << ear;
+                EXPECT_LT(level[pole][ear], 6.0) << (pole == 0 ? "above" : "below") << ", ear " << ear;
+            }
+    }
+}
+
 TEST(SofaMagLsDesigner, DuplicatedDirectionsShareTheirWeight)
 {
     const auto directions = ringGrid();
