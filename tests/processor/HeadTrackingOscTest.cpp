@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
@@ -297,6 +298,29 @@ TEST(HeadTrackingOsc, APortInUseIsReportedAndFreedWhenThePluginCloses)
     EXPECT_EQ(second->headTracking.getStatusText(), "no data on port " + juce::String(port));
     second->headTracking.setEnabled(false);
     EXPECT_TRUE(portIsFree(port)) << "switching tracking off must free the port";
+}
+
+// A tracker that stops sending counts as gone after two seconds without a message: the
+// status falls back to "no data" by itself, and the next message brings "receiving" back.
+TEST(HeadTrackingOsc, TheStatusFallsBackToNoDataTwoSecondsAfterTheLastMessage)
+{
+    Listening listening;
+    ASSERT_TRUE(listening.connected);
+    const auto& tracking = listening.processor->headTracking;
+    const auto noData = "no data on port " + juce::String(listening.port);
+
+    const auto sent = std::chrono::steady_clock::now();
+    listening.send(message("/ypr", {10, 0, 0}));
+    ASSERT_EQ(tracking.getStatus(), OscHeadTracking::Status::receiving);
+
+    // Polled rather than slept through, with some slack beyond the two seconds for a busy
+    // machine; the time it took shows the status did not fall back early.
+    ASSERT_TRUE(eventually([&] { return tracking.getStatusText() == noData; }, std::chrono::seconds(4)))
+        << tracking.getStatusText();
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1900));
+
+    listening.send(message("/ypr", {20, 0, 0}));
+    EXPECT_EQ(tracking.getStatus(), OscHeadTracking::Status::receiving);
 }
 
 TEST(HeadTrackingOsc, PortsOutsideTheUserRangeAreClamped)

@@ -9,10 +9,12 @@
 #include <random>
 #include <thread>
 
-// Polls until the condition holds or about three seconds have passed.
-inline bool eventually(const std::function<bool()>& condition)
+// Polls until the condition holds or the time allowed (about three seconds unless told) has
+// passed.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds allowed = std::chrono::seconds(3))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
