@@ -76,3 +76,6 @@ find_package(OpenGL REQUIRED)
 orvella_add_juce_module_library(orvella_juce_opengl juce_opengl LIBS OpenGL::GL)
 # The benchmark's JUCE convolution.
 orvella_add_juce_module_library(orvella_juce_dsp juce_dsp)
+# The Standalone player's audio side, driven by an audio device's callback.
+pkg_check_modules(alsa REQUIRED IMPORTED_TARGET alsa)
+orvella_add_juce_module_library(orvella_juce_devices juce_audio_devices LIBS PkgConfig::alsa)

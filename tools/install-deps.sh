@@ -11,7 +11,7 @@ build_packages=(
   juce-modules-source libfftw3-dev libnetcdf-dev netcdf-bin fst-dev lv2-dev
   libx11-dev libxcursor-dev libxcomposite-dev libxrender-dev libxinerama-dev libxrandr-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-  libgl-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
+  libgl-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libsoxr-dev
   fonts-roboto-unhinted
 )
 package_packages=(

@@ -51,7 +51,7 @@ OutputFile::~OutputFile()
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target,
-                                               RenderOptions::SampleFormat sampleFormat, double sampleRate,
+                                               bool floatSamples, double sampleRate,
                                                juce::String& error)
 {
     const auto fail = [&](const juce::String& reason)
@@ -63,7 +63,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target,
     if (auto reason = whyNotWritable(target); reason.isNotEmpty())
         return fail(reason);
 
-    const int bits = sampleFormat == RenderOptions::SampleFormat::float32 ? 32 : 24;
+    const int bits = floatSamples ? 32 : 24;
     std::unique_ptr<OutputFile> file(new OutputFile(target, temporarySibling(target), bits));
     if (file->format == nullptr)
         return fail("no audio format for the extension \"" + target.getFileExtension() + "\"");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,10 +13,11 @@ class OutputFile
   public:
     ~OutputFile();
 
-    // Opens the temporary file and a writer of the format the target's name chooses.
+    // Opens the temporary file and a writer of the format the target's name chooses, with
+    // 24-bit integer or 32-bit float samples.
     // Returns nullptr and sets error when the target cannot be written.
     static std::unique_ptr<OutputFile> create(const juce::File& target,
-                                              RenderOptions::SampleFormat sampleFormat, double sampleRate,
+                                              bool floatSamples, double sampleRate,
                                               juce::String& error);
 
     juce::AudioFormatWriter& writer() { return *audioWriter; }

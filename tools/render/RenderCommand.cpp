@@ -60,7 +60,8 @@ struct RenderRun
         if (error = ProcessorSetup::apply(options, processor); error.isNotEmpty())
             return fail(environment, error, RenderCommand::renderFailed);
 
-        const auto output = OutputFile::create(outputFile, options.sampleFormat, reader->sampleRate, error);
+        const auto output = OutputFile::create(outputFile, options.sampleFormat == RenderOptions::SampleFormat::float32,
+                                              reader->sampleRate, error);
         if (output == nullptr)
             return fail(environment, error, RenderCommand::renderFailed);
 
