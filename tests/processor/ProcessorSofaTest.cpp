@@ -1,10 +1,14 @@
 #include "ProcessorTestSupport.h"
 #include "SofaFixture.h"
+#include "SofaMagLsDesigner.h"
+#include "SofaReader.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <random>
 #include <thread>
 
@@ -116,6 +120,116 @@ TEST(ProcessorSofa, DirectModeFileConvolvesWithItsFourFilters)
         }
     EXPECT_GT(peak, 1.0);
     EXPECT_LT(worst / peak, 1.0e-5) << "the output is the convolution with the stored filters";
+}
+
+namespace
+{
+// Measurements around the sphere (rings every 30 degrees from -60 to 60, and the poles) of
+// `length` samples: a direct sound louder at the ear facing the source, then a decaying
+// noise that most measurements share, as a room's reverberation would. The decode from every
+// measurement carries that tail, up to the last tap, into its filters.
+SofaFixture reverberantFixture(size_t length, unsigned seed)
+{
+    std::vector<std::pair<double, double>> directions{{0.0, 90.0}, {0.0, -90.0}};
+    for (int elevation = -60; elevation <= 60; elevation += 30)
+        for (int azimuth = 0; azimuth < 360; azimuth += 45)
+            directions.emplace_back(azimuth, elevation);
+    SofaFixture f = SofaFixture::numbered(directions.size(), length);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<double> shared(2 * length);
+    for (auto& sample : shared)
+        sample = noise(random);
+    const double decay = static_cast<double>(length) / 4.0;
+    for (size_t m = 0; m < directions.size(); ++m)
+    {
+        const auto [azimuth, elevation] = directions[m];
+        f.positions[3 * m] = azimuth;
+        f.positions[3 * m + 1] = elevation;
+        const double toLeft =
+            std::sin(azimuth * std::numbers::pi / 180.0) * std::cos(elevation * std::numbers::pi / 180.0);
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            const double facing = ear == 0 ? toLeft : -toLeft;
+            double* h = f.ir.data() + (2 * m + ear) * length;
+            for (size_t n = 0; n < length; ++n)
+                h[n] = 0.1 * std::exp(-static_cast<double>(n) / decay) *
+                       (shared[ear * length + n] + 0.3 * noise(random));
+            h[20 + static_cast<size_t>(std::lround(6.0 * (1.0 - facing)))] += 0.6 + 0.3 * facing;
+        }
+    }
+    return f;
+}
+} // namespace
+
+// A set longer than the head's 4096 taps, read and decoded as a dropped file is: the whole of
+// its decoding filters reaches the ears, tail partitions included. 4500 samples make 9
+// partitions, whose one tail partition holds a single partition of taps; 6500 make 13, whose
+// second tail partition is cut short.
+TEST(ProcessorSofa, LongDecodedSetReachesTheEarsWithItsWholeTail)
+{
+    sofa_fixture::TempDir dir;
+    for (const auto& [length, partitions] : {std::pair{size_t{4500}, 9}, std::pair{size_t{6500}, 13}})
+    {
+        SCOPED_TRACE(testing::Message() << length << " samples");
+        const auto path =
+            writeFixture(dir, "long" + std::to_string(length) + ".sofa", reverberantFixture(length, 11));
+
+        // The filters the set decodes to, designed here from the file as read.
+        SofaHrirSet set;
+        ASSERT_EQ(readSofaFile(set, path.c_str()), 0);
+        auto designer = std::make_unique<SofaMagLsDesigner>();
+        ASSERT_EQ(designer->design(set), partitions);
+        const int taps = partitions * 512;
+        double lastPartitionPeak = 0.0, filterPeak = 0.0;
+        for (int ear = 0; ear < 2; ++ear)
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < taps; ++k)
+                {
+                    const double tap = std::fabs(designer->filter(ear, c)[k]);
+                    filterPeak = std::max(filterPeak, tap);
+                    if (k >= taps - 512)
+                        lastPartitionPeak = std::max(lastPartitionPeak, tap);
+                }
+        // The decode reaches into the last partition, or a tail lost on the way would go unseen.
+        ASSERT_GT(lastPartitionPeak, 1e-3 * filterPeak) << "the decode's last partition is nearly silent";
+
+        Session session;
+        ASSERT_EQ(session.processor->loadSofaFile(path), 0) << session.processor->getSofaLoadError();
+        session.useSofa();
+        session.settle();
+        EXPECT_EQ(session.processor->engine.activePartitions, partitions);
+
+        // Twice the filters' length: the later half of the comparison draws on every tap.
+        const int n = 512 + 2 * taps;
+        std::mt19937 random(12);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        juce::AudioBuffer<float> input(4, n);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < n; ++i)
+                input.setSample(c, i, uniform(random));
+        const auto output = processInBlocks(*session.processor, input, 700);
+
+        double worst = 0.0, peak = 0.0;
+        for (int ear = 0; ear < 2; ++ear)
+            for (int t = 512; t < n; t += 3)
+            {
+                double expected = 0.0;
+                for (int c = 0; c < 4; ++c)
+                {
+                    const float* h = designer->filter(ear, c);
+                    for (int k = 0; k < taps && k <= t - 512; ++k)
+                        expected += static_cast<double>(input.getSample(c, t - 512 - k)) * h[k];
+                }
+                worst = std::max(worst, std::fabs(expected - output.getSample(ear, t)));
+                peak = std::max(peak, std::fabs(expected));
+            }
+        std::printf("%zu samples, %d partitions: last partition's peak tap %.2g of the filters' peak; "
+                    "worst error %.2g of the output's peak %.2f\n",
+                    length, partitions, lastPartitionPeak / filterPeak, worst / peak, peak);
+        EXPECT_GT(peak, 0.1);
+        EXPECT_LT(worst / peak, 1.0e-4) << "worst error " << worst << " against peak " << peak;
+    }
 }
 
 TEST(ProcessorSofa, SofaFiltersOnlyWhenChosenAndLoaded)
