@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace
@@ -120,5 +121,59 @@ TEST(HeadTrackingState, UnusableStoredValuesFallBackToTheDefaults)
         auto processor = makePreparedProcessor();
         restore(*processor, envelope(xml));
         EXPECT_TRUE(sameSettings(processor->headTracking.getSettings(), OscHeadTracking::Settings{}));
+    }
+}
+
+// A host restores a project while the tracker streams: a pose that arrived just before the
+// restore, which the audio thread has not taken yet, must not override the angles the restore
+// sets, whether the restore switches tracking off, keeps it on, or flips an invert switch
+// (which turns the last pose again). The tracker's next pose steers as before.
+TEST(HeadTrackingState, ARestoreWinsOverAPoseThatArrivedBeforeIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool tracking;
+        const char* extraElements;
+        const char* restoredYaw;
+        double restoredDial;
+        // What /ypr 20 0 0 after the restore shows, while tracking is still on.
+        std::optional<double> dialAfterNextPose;
+    };
+    const Case cases[] = {
+        {"switched off, Yaw 0", false, "", "0.5", 0.0, std::nullopt},
+        {"kept on, Yaw -45", true, "", "0.375", -45.0, 20.0},
+        {"kept on, Yaw 90, invert yaw switched on", true, "<HeadTrackingInvertYaw>1</HeadTrackingInvertYaw>", "0.75",
+         90.0, -20.0},
+    };
+    const auto ypr = [](float yaw)
+    { return juce::OSCMessage(juce::OSCAddressPattern("/ypr"), yaw, 0.0f, 0.0f); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto processor = makePreparedProcessor();
+        const int port = enableOnFreePort(processor->headTracking);
+        ASSERT_GT(port, 0);
+        runBlock(*processor);
+
+        std::string xml = std::string("<Root><RotZ>") + c.restoredYaw + "</RotZ>";
+        if (c.tracking)
+            xml += "<HeadTracking>1</HeadTracking><HeadTrackingPort>" + std::to_string(port) + "</HeadTrackingPort>";
+        xml += std::string(c.extraElements) + "</Root>";
+
+        ASSERT_TRUE(processor->headTracking.tracker().handleMessage(ypr(30.0f)));
+        restore(*processor, envelope(xml));
+        ASSERT_EQ(processor->headTracking.isEnabled(), c.tracking);
+        runBlock(*processor);
+        EXPECT_NEAR(dialDegrees(*processor, LumarindAudioProcessor::yawIndex), c.restoredDial, 1.0e-3);
+        runBlock(*processor);
+        EXPECT_NEAR(dialDegrees(*processor, LumarindAudioProcessor::yawIndex), c.restoredDial, 1.0e-3);
+
+        if (c.dialAfterNextPose)
+        {
+            ASSERT_TRUE(processor->headTracking.tracker().handleMessage(ypr(20.0f)));
+            runBlock(*processor);
+            EXPECT_NEAR(dialDegrees(*processor, LumarindAudioProcessor::yawIndex), *c.dialAfterNextPose, 1.0e-3);
+        }
     }
 }

@@ -121,9 +121,18 @@ void LumarindAudioProcessor::setStateInformation(const void* data, int sizeInByt
     // does not name goes back to them: an older state restores with tracking off.
     OscHeadTracking::Settings tracking;
     for (const auto* element : xml->getChildIterator())
-        if (!tracking.restoreStateElement(element->getTagName(), element->getAllSubText()))
-            restoreStateElement(element->getTagName(), element->getAllSubText());
+        tracking.restoreStateElement(element->getTagName(), element->getAllSubText());
     headTracking.applySettings(tracking);
+    // A pose that arrived before the restore and still waits for the audio thread would
+    // otherwise overwrite the angles restored below at the next block; so would the last pose
+    // turned again by an invert switch the restore changed. Both are taken back before the
+    // angles are restored; the tracker's next message steers again.
+    headTracking.tracker().withdrawUpdate();
+
+    // The head-tracking elements pass through here too; like any name it does not know, this
+    // leaves them alone.
+    for (const auto* element : xml->getChildIterator())
+        restoreStateElement(element->getTagName(), element->getAllSubText());
 
     needsGuiUpdate = true;
 }

@@ -213,10 +213,20 @@ bool HeadTracker::takeUpdate(HeadRotation::ParameterValues& values, std::uint32_
     if (current == lastSeenGeneration)
         return false;
     lastSeenGeneration = current;
+    if (withdrawnGeneration.load(std::memory_order_acquire) == current)
+        return false;
     values.yaw = pendingValues[yawAxis].load(std::memory_order_relaxed);
     values.pitch = pendingValues[pitchAxis].load(std::memory_order_relaxed);
     values.roll = pendingValues[rollAxis].load(std::memory_order_relaxed);
     return true;
+}
+
+// Publishing happens under the lock too, so nothing can slip in between reading the
+// generation and marking it withdrawn.
+void HeadTracker::withdrawUpdate()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    withdrawnGeneration.store(generation.load(std::memory_order_relaxed), std::memory_order_release);
 }
 
 void HeadTracker::setInverted(Axis axis, bool shouldInvert)

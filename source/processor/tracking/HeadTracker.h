@@ -52,6 +52,10 @@ public:
     // The audio thread's side: true, with the values, when something newer than
     // `lastSeenGeneration` has arrived since; the generation is updated.
     bool takeUpdate(HeadRotation::ParameterValues& values, std::uint32_t& lastSeenGeneration) const;
+    // Takes back what the audio thread has not collected yet, so that angles set after this
+    // (by a state restore) stand until the tracker's next message. The last pose itself is
+    // kept: single-axis messages, the invert switches and "Centre" still build on it.
+    void withdrawUpdate();
 
     std::uint32_t acceptedCount() const { return accepted.load(std::memory_order_relaxed); }
     std::uint32_t ignoredCount() const { return ignored.load(std::memory_order_relaxed); }
@@ -79,6 +83,8 @@ private:
 
     std::atomic<float> pendingValues[3] = {0.5f, 0.5f, 0.5f};
     std::atomic<std::uint32_t> generation{0};
+    // The generation last withdrawn; the audio thread skips it.
+    std::atomic<std::uint32_t> withdrawnGeneration{0};
     std::atomic<std::uint32_t> accepted{0};
     std::atomic<std::uint32_t> ignored{0};
 };
