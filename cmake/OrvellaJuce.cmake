@@ -20,6 +20,15 @@ set(ORVELLA_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=0)
 
+# JUCE's symbols stay inside whatever links these libraries, as they do in JUCE's own builds.
+function(orvella_hide_juce_symbols name)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
 # The plug-in itself compiles the modules in its own configuration (plugin/); these libraries
 # serve everything else, including the test host, so they carry JUCE's hosting code too.
 function(orvella_add_juce_library name)
@@ -43,11 +52,7 @@ function(orvella_add_juce_library name)
     if(ORVELLA_LTO)
         target_link_libraries(${name} PUBLIC juce::juce_recommended_lto_flags)
     endif()
-    set_target_properties(${name} PROPERTIES
-        POSITION_INDEPENDENT_CODE ON
-        VISIBILITY_INLINES_HIDDEN ON
-        C_VISIBILITY_PRESET hidden
-        CXX_VISIBILITY_PRESET hidden)
+    orvella_hide_juce_symbols(${name})
 endfunction()
 
 orvella_add_juce_library(orvella_juce)
@@ -62,11 +67,7 @@ function(orvella_add_juce_module_library name module)
     add_library(${name} STATIC "${ORVELLA_JUCE_MODULES_DIR}/${module}/${module}.cpp")
     target_link_libraries(${name} PUBLIC orvella_juce ${ARG_LIBS})
     target_compile_definitions(${name} PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
-    set_target_properties(${name} PROPERTIES
-        POSITION_INDEPENDENT_CODE ON
-        VISIBILITY_INLINES_HIDDEN ON
-        C_VISIBILITY_PRESET hidden
-        CXX_VISIBILITY_PRESET hidden)
+    orvella_hide_juce_symbols(${name})
 endfunction()
 
 # Head tracking.
