@@ -3,6 +3,11 @@
 #include "ProcessorHandOff.h"
 
 #include <lv2/atom/atom.h>
+// The atom helpers declare their loop variables in parentheses, which GCC warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 
@@ -75,6 +80,7 @@ GuardedLv2Instance::GuardedLv2Instance(const LV2_Descriptor& juceDescriptor, LV2
       silence(blockLength, 0.0f), scratch(blockLength, 0.0f),
       atomScratch(atomScratchBytes / sizeof(std::uint64_t)), report(std::move(parameterReport))
 {
+    noEvents.atom = {sizeof(LV2_Atom_Sequence_Body), sequenceType};
     // A host need not connect every port before it runs the plug-in.
     for (std::uint32_t port = 0; port < numAudioPorts; ++port)
         connect(port, nullptr);
@@ -131,9 +137,54 @@ void GuardedLv2Instance::run(std::uint32_t sampleCount)
         report->readRequests(*hostAtomInput);
     // JUCE overwrites the space the host announced with the size it used.
     const auto outputCapacity = hostAtomOutput != nullptr ? static_cast<LV2_Atom*>(hostAtomOutput)->size : 0;
-    juce.run(handle, sampleCount);
+    juce.run(handle, std::min(sampleCount, capacity));
+    if (sampleCount > capacity)
+        runRestInPieces(sampleCount, outputCapacity);
     if (report != nullptr && hostAtomOutput != nullptr)
         report->answer(*static_cast<LV2_Atom_Sequence*>(hostAtomOutput), outputCapacity);
+}
+
+// The rest of a block longer than announced, after its first piece: JUCE has applied all of the
+// block's incoming events at its start, as it does within any block, so the later pieces get
+// none; what JUCE reports in them goes to the scratch and is added to the host's events at the
+// piece's time. Every port of the host is connected (a block this long with a stand-in never
+// runs), and all of them are handed back to JUCE as the host connected them.
+void GuardedLv2Instance::runRestInPieces(std::uint32_t sampleCount, std::uint32_t outputCapacity)
+{
+    juce.connect_port(handle, atomInputPort, &noEvents);
+    juce.connect_port(handle, atomOutputPort, atomScratch.data());
+    for (std::uint32_t offset = capacity; offset < sampleCount;)
+    {
+        const auto length = std::min(sampleCount - offset, capacity);
+        for (std::uint32_t port = 0; port < numAudioPorts; ++port)
+            juce.connect_port(handle, port, hostAudio[port] + offset);
+        resetAtomScratch();
+        juce.run(handle, length);
+        appendScratchEvents(offset, outputCapacity);
+        offset += length;
+    }
+    for (std::uint32_t port = 0; port < numAudioPorts; ++port)
+        juce.connect_port(handle, port, hostAudio[port]);
+    juce.connect_port(handle, atomInputPort, const_cast<LV2_Atom_Sequence*>(hostAtomInput));
+    juce.connect_port(handle, atomOutputPort, hostAtomOutput);
+}
+
+// Events that do not fit into the space the host gave are dropped, as JUCE drops those it
+// cannot write.
+void GuardedLv2Instance::appendScratchEvents(std::uint32_t offset, std::uint32_t outputCapacity)
+{
+    auto& output = *static_cast<LV2_Atom_Sequence*>(hostAtomOutput);
+    auto& written = *reinterpret_cast<LV2_Atom_Sequence*>(atomScratch.data());
+    if (output.atom.type != sequenceType || output.atom.size > outputCapacity ||
+        written.atom.type != sequenceType)
+        return;
+    for (auto* event = lv2_atom_sequence_begin(&written.body);
+         !lv2_atom_sequence_is_end(&written.body, written.atom.size, event);
+         event = lv2_atom_sequence_next(event))
+    {
+        event->time.frames += offset;
+        lv2_atom_sequence_append_event(&output, outputCapacity, event);
+    }
 }
 
 void GuardedLv2Instance::deactivate()

@@ -16,8 +16,10 @@
 // through its pointer, so a host doing so would crash. Every audio port and the atom output
 // are therefore connected to a stand-in at instantiation, and again whenever the host
 // connects one to nothing: silence for an input, scratch for an output, sized for the longest
-// block the host announced, so that run() never allocates. It also answers the hosts' patch:Get
-// requests, which JUCE ignores (see Lv2ParameterReport).
+// block the host announced, so that run() never allocates. A block longer than announced is
+// run in pieces of the announced length, the most JUCE's wrapper and the processor were prepared
+// for. It also answers the hosts' patch:Get requests, which JUCE ignores (see
+// Lv2ParameterReport).
 class GuardedLv2Instance
 {
 public:
@@ -53,6 +55,8 @@ private:
     bool usesStandIn() const;
     void silenceHostOutputs(std::uint32_t sampleCount);
     void resetAtomScratch();
+    void runRestInPieces(std::uint32_t sampleCount, std::uint32_t outputCapacity);
+    void appendScratchEvents(std::uint32_t offset, std::uint32_t outputCapacity);
 
     const LV2_Descriptor& juce;
     const LV2_Handle handle;
@@ -61,6 +65,7 @@ private:
     std::vector<float> silence;
     std::vector<float> scratch;
     std::vector<std::uint64_t> atomScratch; // 64-bit words: atoms are 8-byte aligned
+    LV2_Atom_Sequence noEvents{};
     const std::unique_ptr<Lv2ParameterReport> report; // null if JUCE's processor was not found
     std::array<float*, numAudioPorts> hostAudio{};
     const LV2_Atom_Sequence* hostAtomInput = nullptr;

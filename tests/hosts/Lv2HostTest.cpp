@@ -2,6 +2,7 @@
 // reads in its description and what it hears when it leaves ports unconnected, which LV2
 // allows for optional ports and which hosts also do by mistake.
 
+#include "HeapAllocations.h"
 #include "HostTestSupport.h"
 #include "LilvHost.h"
 
@@ -77,14 +78,48 @@ public:
                 connectOrLeave(outputSymbols[c], output.getWritePointer(c, start));
             }
             prepareAtomPorts();
-            host.run(static_cast<std::uint32_t>(n));
+            runCountingAllocations(n);
+        }
+        return output;
+    }
+
+    // The same as a host that connects buffers of its own once and copies the signal in and
+    // out around each block. (They are as long as the whole signal, so that a plug-in that
+    // loses track of them reads and writes the wrong samples rather than beyond the ends.)
+    juce::AudioBuffer<float> renderThroughOwnBuffers(const juce::AudioBuffer<float>& input, int length)
+    {
+        juce::AudioBuffer<float> ownInput(4, input.getNumSamples()), ownOutput(2, input.getNumSamples());
+        for (int c = 0; c < 4; ++c)
+            connectOrLeave(inputSymbols[c], ownInput.getWritePointer(c));
+        for (int c = 0; c < 2; ++c)
+            connectOrLeave(outputSymbols[c], ownOutput.getWritePointer(c));
+        juce::AudioBuffer<float> output(2, input.getNumSamples());
+        for (int start = 0; start < input.getNumSamples(); start += length)
+        {
+            const int n = std::min(length, input.getNumSamples() - start);
+            for (int c = 0; c < 4; ++c)
+                ownInput.copyFrom(c, 0, input, c, start, n);
+            for (int c = 0; c < 2; ++c)
+                std::fill_n(ownOutput.getWritePointer(c), n, std::numeric_limits<float>::quiet_NaN());
+            prepareAtomPorts();
+            runCountingAllocations(n);
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom(c, start, ownOutput, c, 0, n);
         }
         return output;
     }
 
     float reportedLatency() const { return latency; }
+    int allocationsInRun() const { return allocations; }
 
 private:
+    void runCountingAllocations(int length)
+    {
+        const HeapAllocations heap;
+        host.run(static_cast<std::uint32_t>(length));
+        allocations += heap.count();
+    }
+
     void connectOrLeave(const char* symbol, void* data)
     {
         if (unconnected.symbols.count(symbol) == 0)
@@ -108,6 +143,7 @@ private:
     Unconnected unconnected;
     bool ready = false;
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
+    int allocations = 0;
     std::vector<std::uint64_t> atomInput = std::vector<std::uint64_t>(64);
     std::vector<std::uint64_t> atomOutput = std::vector<std::uint64_t>(2048);
 };
@@ -141,6 +177,8 @@ public:
             host.deactivate();
     }
 
+    static constexpr std::uint32_t longestBlock = 8 * blockSize;
+
     bool isReady() const { return ready; }
     LilvHost& plugin() { return host; }
 
@@ -173,14 +211,16 @@ public:
         lv2_atom_forge_pop(&forge, &object);
     }
 
-    // Runs one block with the messages given since the last, offering outputCapacity bytes for
-    // the answers, and returns the values the plug-in reported, by parameter URI, in order.
-    std::vector<std::pair<std::string, float>> run(std::uint32_t outputCapacity = 16384)
+    // Runs one block of the given length (at most longestBlock) with the messages given since
+    // the last, offering outputCapacity bytes for the answers, and returns the values the
+    // plug-in reported, by parameter URI, in order.
+    std::vector<std::pair<std::string, float>> run(std::uint32_t outputCapacity = 16384,
+                                                   std::uint32_t length = blockSize)
     {
         lv2_atom_forge_pop(&forge, &inputFrame);
         auto* out = reinterpret_cast<LV2_Atom_Sequence*>(atomOutput.data());
         out->atom = {outputCapacity, host.urid(LV2_ATOM__Chunk)};
-        host.run(blockSize);
+        host.run(length);
         startInput();
 
         std::vector<std::pair<std::string, float>> reported;
@@ -224,8 +264,8 @@ private:
     LilvHost host;
     bool ready = false;
     float latency = 0.0f;
-    std::vector<float> silence = std::vector<float>(blockSize, 0.0f);
-    std::vector<float> discarded = std::vector<float>(blockSize, 0.0f);
+    std::vector<float> silence = std::vector<float>(longestBlock, 0.0f);
+    std::vector<float> discarded = std::vector<float>(longestBlock, 0.0f);
     std::vector<std::uint64_t> atomInput = std::vector<std::uint64_t>(512);
     std::vector<std::uint64_t> atomOutput = std::vector<std::uint64_t>(4096);
     LV2_Atom_Forge forge{};
@@ -349,6 +389,46 @@ TEST(Lv2Host, BlockLongerThanAnnouncedWithAnUnconnectedInputGivesSilence)
             ASSERT_EQ(output.getSample(ear, i), 0.0f) << "ear " << ear << " sample " << i;
 }
 
+TEST(Lv2Host, BlocksLongerThanAnnouncedWithEveryPortConnectedGiveTheProcessorsOutput)
+{
+    // The host breaks its own word but gives the plug-in every buffer: it must hear what the
+    // processor makes of its signal. The plug-in runs such a block in pieces of the announced
+    // length, for which JUCE's wrapper was prepared: a block of whole pieces allocates nothing.
+    // (JUCE's wrapper allocates in any block longer than the one before it, so a shorter last
+    // piece costs an allocation in the next block, as varying blocks within the announced length
+    // do.)
+    struct Case
+    {
+        const char* what;
+        int length;
+        bool wholePieces;
+    };
+    const Case cases[] = {
+        {"one sample more than announced", blockSize + 1, false},
+        {"twice the announced length", 2 * blockSize, true},
+        {"five and a bit times the announced length", 5 * blockSize + 37, false},
+        {"eight times the announced length", 8 * blockSize, true},
+    };
+    const auto input = makeNoise(4, 24 * blockSize, 13);
+    const auto expected = renderInProcess(input, 2, blockSize);
+    for (const auto& c : cases)
+        for (const bool ownBuffers : {false, true})
+        {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(ownBuffers ? "buffers connected once" : "buffers connected for every block");
+            Session session({});
+            ASSERT_TRUE(session.isReady());
+            const auto output = ownBuffers ? session.renderThroughOwnBuffers(input, c.length)
+                                           : session.render(input, c.length);
+            EXPECT_TRUE(sameSamples(output, expected, 2));
+            EXPECT_EQ(session.reportedLatency(), 512.0f);
+            if (c.wholePieces)
+            {
+                EXPECT_EQ(session.allocationsInRun(), 0);
+            }
+        }
+}
+
 TEST(Lv2Host, AnswersPatchGetWithTheParametersCurrentValues)
 {
     const auto defaults = processorDefaults();
@@ -385,6 +465,20 @@ TEST(Lv2Host, AnswersPatchGetWithTheParametersCurrentValues)
             expected = {{c.asked, expected[c.asked]}};
         EXPECT_EQ(answered, expected);
     }
+}
+
+TEST(Lv2Host, AnswersPatchGetInBlocksLongerThanAnnounced)
+{
+    // A host that sets and asks in blocks longer than it announced: the value set takes effect
+    // and the request is answered in the block that carries it.
+    ParameterExchange exchange;
+    ASSERT_TRUE(exchange.isReady());
+    exchange.set("roll", 0.625f);
+    exchange.run(16384, 4 * blockSize + 100);
+    exchange.get();
+    auto expected = processorDefaults();
+    expected["roll"] = 0.625f;
+    EXPECT_EQ(lastValues(exchange.run(16384, 4 * blockSize + 100)), expected);
 }
 
 TEST(Lv2Host, AnswersPatchGetWithRestoredValues)
