@@ -1,14 +1,20 @@
 // The processor's SOFA loads run one at a time and the newest request decides what ends up
 // loaded, whether it came from a drop (background) or a state restore (calling thread).
 // The MIT KEMAR set of Debian's libmysofa1 package (a data file only) is the slow load that
-// newer requests overtake.
+// newer requests overtake; where a test must look between the end of an overtaken load and
+// the newer one's, the reader stand-in holds each load open until the test lets it go.
 #include "ProcessorTestSupport.h"
 #include "SofaFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -41,6 +47,17 @@ bool waitUntilIdle(const SofaLoader& loader, std::chrono::seconds timeout = std:
     return true;
 }
 
+// A state whose only SOFA elements are the path and the type.
+juce::MemoryBlock stateNaming(const std::string& path, int hrirType)
+{
+    auto source = std::make_unique<LumarindAudioProcessor>();
+    source->setSofaPresetName(path);
+    source->idxHrirType = hrirType;
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    return state;
+}
+
 class SofaLoaderTest : public ::testing::Test
 {
   protected:
@@ -59,17 +76,6 @@ class SofaLoaderTest : public ::testing::Test
         const auto path = dir.file(name);
         EXPECT_EQ(sofa_fixture::write(path, sofa_fixture::SofaFixture::numbered(4, samples)), NC_NOERR);
         return path;
-    }
-
-    // A state whose only SOFA elements are the path and the type.
-    static juce::MemoryBlock stateNaming(const std::string& path, int hrirType)
-    {
-        auto source = std::make_unique<LumarindAudioProcessor>();
-        source->setSofaPresetName(path);
-        source->idxHrirType = hrirType;
-        juce::MemoryBlock state;
-        source->getStateInformation(state);
-        return state;
     }
 
     sofa_fixture::TempDir dir;
@@ -190,4 +196,141 @@ TEST_F(SofaLoaderTest, ProcessorDestroyedDuringALoadLeavesNothingBehind)
     processor.reset();
     EXPECT_EQ(countThreads(), threadsBefore);
     EXPECT_EQ(countOpenFiles(), filesBefore);
+}
+
+namespace
+{
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A read the reader stand-in holds open: its "SOFA file" is a named pipe, from which the
+// stand-in learns what to answer only once the test writes it. Until then the read, and the
+// load around it, stays in progress for as long as the test needs, whatever the machine's
+// speed.
+class HeldRead
+{
+  public:
+    explicit HeldRead(std::string pipePath) : path(std::move(pipePath))
+    {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    ~HeldRead()
+    {
+        // A test that stopped half way lets the read end (as a malformed answer) rather than
+        // leave it to the time limit.
+        if (writeEnd < 0)
+            writeEnd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+
+    // Whether the stand-in has opened the pipe, waiting at most `timeout`: opening the write
+    // end without blocking succeeds only once a reader has it open.
+    bool waitUntilReading(std::chrono::milliseconds timeout = 10s)
+    {
+        return waitFor(
+            [this]
+            {
+                if (writeEnd < 0)
+                    writeEnd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                return writeEnd >= 0;
+            },
+            timeout);
+    }
+
+    // Lets the stand-in answer with its small valid set (two measurements of 8 samples).
+    bool release()
+    {
+        if (!waitUntilReading())
+            return false;
+        const bool written = ::write(writeEnd, "valid", 5) == 5;
+        ::close(writeEnd);
+        writeEnd = -1;
+        return written;
+    }
+
+    const std::string path;
+
+  private:
+    int writeEnd = -1;
+};
+} // namespace
+
+// A dropped file still loading when a newer request arrives ends after it was made: its set
+// goes into the engine (a started load cannot be stopped) but the options stay the newer
+// request's, so from the moment it ends until the newer load ends the processor keeps the
+// type it had and no rebuild is asked for; an audio block in between would otherwise switch
+// to the overtaken set. The overtaken load is held until the newer request is made, and the
+// newer one until what the overtaken one left has been looked at.
+TEST(SofaLoaderOvertaken, ALoadOvertakenByANewerRequestLeavesTheTypeAndTheRebuildAlone)
+{
+    struct Case
+    {
+        const char* description;
+        bool byRestore; // else by a newer drop
+        int finalType;
+    };
+    const Case cases[] = {
+        {"a newer drop", false, 1},
+        {"a state restore on the host's thread", true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        sofa_fixture::TempDir dir;
+        ASSERT_TRUE(dir.valid());
+        auto processor = makePreparedProcessor(48000.0);
+        processor->sofaReaderProcess.setProgram(ORVELLA_SOFA_READER_STAND_IN);
+        processor->sofaReaderProcess.setTimeLimit(10s);
+        processor->idxHrirType = 0;
+        processor->filtersNeedRebuild = false;
+
+        const auto newerPath = dir.file("newer.sofa");
+        const auto state = stateNaming(newerPath, 0);
+        // Declared before the reads it may wait on: a test that stops half way ends those
+        // first and then joins it.
+        std::jthread restoring;
+        HeldRead overtaken(dir.file("overtaken.sofa")), newer(newerPath);
+        processor->sofaLoader.loadInBackground(overtaken.path, 1);
+        ASSERT_TRUE(overtaken.waitUntilReading());
+
+        if (c.byRestore)
+            restoring = std::jthread(
+                [&] { processor->setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+        else
+            processor->sofaLoader.loadInBackground(newer.path, 1);
+        ASSERT_TRUE(
+            waitFor([&] { return processor->sofaLoader.requestedPath() == juce::String(newer.path); }));
+        ASSERT_TRUE(overtaken.release());
+
+        // The newer read starts only after the overtaken load has ended, all of it.
+        ASSERT_TRUE(newer.waitUntilReading());
+        EXPECT_EQ(processor->idxHrirType.get(), 0) << "the overtaken drop's type";
+        EXPECT_FALSE(processor->filtersNeedRebuild.get()) << "a rebuild for the overtaken set";
+        EXPECT_TRUE(processor->sofaLoader.isLoading()) << "the overtaken load ended the newer one";
+        EXPECT_EQ(processor->sofaLoader.requestedPath(), juce::String(newer.path));
+
+        // Then the newer request's outcome: its set, its type and a rebuild.
+        ASSERT_TRUE(newer.release());
+        if (restoring.joinable())
+            restoring.join();
+        ASSERT_TRUE(waitUntilIdle(processor->sofaLoader));
+        EXPECT_TRUE(processor->sofaLoaded.get()) << processor->getSofaLoadError();
+        EXPECT_EQ(processor->getSofaPresetName(), juce::String(newer.path));
+        EXPECT_EQ(processor->idxHrirType.get(), c.finalType);
+        EXPECT_TRUE(processor->filtersNeedRebuild.get());
+    }
 }
