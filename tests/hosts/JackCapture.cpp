@@ -1,0 +1,357 @@
+// A JACK client of the tests' own: it waits for another client's audio outputs, connects them
+// to its two inputs and records what they carry into a 32-bit float stereo WAV file, so that a
+// test can compare what a real program played with what it should have played.
+//
+//   JackCapture [options] --from CLIENT OUTPUT.wav
+//     --from CLIENT          whose first two audio outputs to record
+//     --server NAME          the JACK server (default: $JACK_DEFAULT_SERVER, else JACK's default)
+//     --name NAME            this client's name (default orvella-capture)
+//     --wait SECONDS         how long CLIENT may take to show its outputs (default 10)
+//     --frames N             record N frames after connecting, then stop
+//     --until-silent SECONDS stop once the signal, having started, has been silent this long
+//     --start-within SECONDS with --until-silent: how long the signal may take to start (default 10)
+//     --max-seconds SECONDS  never record more than this (default 120)
+//     --ready FILE           created once the outputs are connected
+// SIGINT or SIGTERM ends the recording early; what was recorded is written all the same.
+// Exits 1 with a message on a timeout, a lost server or a file that cannot be written.
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Options
+{
+    std::string from;
+    std::string server;
+    std::string name = "orvella-capture";
+    std::string output;
+    std::string ready;
+    double waitSeconds = 10.0;
+    long long frames = -1;
+    double untilSilent = -1.0;
+    double startWithin = 10.0;
+    double maxSeconds = 120.0;
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    std::fprintf(stderr,
+                 "JackCapture: %s\n"
+                 "usage: JackCapture [--server NAME] [--name NAME] [--wait S] "
+                 "[--frames N | --until-silent S [--start-within S]] [--max-seconds S] "
+                 "[--ready FILE] --from CLIENT OUTPUT.wav\n",
+                 why);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                usage((arg + " needs a value").c_str());
+            return argv[++i];
+        };
+        auto number = [&]() {
+            const std::string text = value();
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(v >= 0.0))
+                usage((arg + ": not a number: " + text).c_str());
+            return v;
+        };
+        if (arg == "--from")
+            o.from = value();
+        else if (arg == "--server")
+            o.server = value();
+        else if (arg == "--name")
+            o.name = value();
+        else if (arg == "--ready")
+            o.ready = value();
+        else if (arg == "--wait")
+            o.waitSeconds = number();
+        else if (arg == "--frames")
+            o.frames = static_cast<long long>(number());
+        else if (arg == "--until-silent")
+            o.untilSilent = number();
+        else if (arg == "--start-within")
+            o.startWithin = number();
+        else if (arg == "--max-seconds")
+            o.maxSeconds = number();
+        else if (!arg.empty() && arg[0] == '-')
+            usage(("unknown option " + arg).c_str());
+        else if (o.output.empty())
+            o.output = arg;
+        else
+            usage("more than one output file");
+    }
+    if (o.from.empty() || o.output.empty())
+        usage("--from and an output file are required");
+    if (o.frames >= 0 && o.untilSilent >= 0.0)
+        usage("--frames and --until-silent exclude each other");
+    return o;
+}
+
+std::atomic<bool> interrupted{false};
+extern "C" void onSignal(int) { interrupted.store(true); }
+
+// Shared with the process callback. The recording buffer is allocated before the client
+// starts, so the callback only copies.
+struct Recording
+{
+    jack_port_t* inputs[2] = {nullptr, nullptr};
+    std::vector<float> samples; // interleaved left, right
+    long long capacity = 0;     // frames
+    std::atomic<long long> written{0};
+    std::atomic<bool> recording{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> xruns{0};
+    std::atomic<bool> serverGone{false};
+};
+
+int process(jack_nframes_t nframes, void* arg)
+{
+    auto& r = *static_cast<Recording*>(arg);
+    if (!r.recording.load(std::memory_order_acquire) || r.stopped.load(std::memory_order_relaxed))
+        return 0;
+    const long long at = r.written.load(std::memory_order_relaxed);
+    const long long n = std::min<long long>(nframes, r.capacity - at);
+    const auto* left = static_cast<const float*>(jack_port_get_buffer(r.inputs[0], nframes));
+    const auto* right = static_cast<const float*>(jack_port_get_buffer(r.inputs[1], nframes));
+    float* out = r.samples.data() + 2 * at;
+    for (long long i = 0; i < n; ++i)
+    {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+    r.written.store(at + n, std::memory_order_release);
+    return 0;
+}
+
+int onXrun(void* arg)
+{
+    static_cast<Recording*>(arg)->xruns.fetch_add(1);
+    return 0;
+}
+
+void onShutdown(void* arg) { static_cast<Recording*>(arg)->serverGone.store(true); }
+
+template <typename T> void put(std::ofstream& out, T value)
+{
+    out.write(reinterpret_cast<const char*>(&value), sizeof value); // little-endian machines only
+}
+
+bool writeWav(const std::string& path, const float* samples, long long frames, std::uint32_t rate)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto dataBytes = static_cast<std::uint32_t>(frames * 2 * sizeof(float));
+    out.write("RIFF", 4);
+    put<std::uint32_t>(out, 4 + 8 + 16 + 8 + 4 + 8 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    put<std::uint32_t>(out, 16);
+    put<std::uint16_t>(out, 3); // IEEE float
+    put<std::uint16_t>(out, 2);
+    put<std::uint32_t>(out, rate);
+    put<std::uint32_t>(out, rate * 2 * sizeof(float));
+    put<std::uint16_t>(out, 2 * sizeof(float));
+    put<std::uint16_t>(out, 32);
+    // Readers expect a fact chunk in a file of float samples.
+    out.write("fact", 4);
+    put<std::uint32_t>(out, 4);
+    put<std::uint32_t>(out, static_cast<std::uint32_t>(frames));
+    out.write("data", 4);
+    put<std::uint32_t>(out, dataBytes);
+    out.write(reinterpret_cast<const char*>(samples), dataBytes);
+    out.close();
+    return !out.fail();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The other client's audio outputs, in the order it registered them.
+std::vector<std::string> outputsOf(jack_client_t* client, const std::string& owner)
+{
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    if (ports == nullptr)
+        return names;
+    const std::string prefix = owner + ":";
+    for (const char** p = ports; *p != nullptr; ++p)
+        if (std::strncmp(*p, prefix.c_str(), prefix.size()) == 0)
+            names.emplace_back(*p);
+    jack_free(ports);
+    return names;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse(argc, argv);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    // Never start a server: a test talks to the one it started, or to none.
+    jack_status_t status{};
+    jack_client_t* client =
+        options.server.empty()
+            ? jack_client_open(options.name.c_str(), JackNoStartServer, &status)
+            : jack_client_open(options.name.c_str(),
+                               static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                               options.server.c_str());
+    if (client == nullptr)
+    {
+        std::fprintf(stderr, "JackCapture: no JACK server %s (status 0x%x)\n",
+                     options.server.empty() ? "(default)" : options.server.c_str(), static_cast<unsigned>(status));
+        return 1;
+    }
+
+    const std::uint32_t rate = jack_get_sample_rate(client);
+    Recording r;
+    r.capacity = static_cast<long long>(options.maxSeconds * rate);
+    if (options.frames >= 0)
+        r.capacity = std::min(r.capacity, options.frames);
+    r.samples.assign(static_cast<std::size_t>(2 * r.capacity), 0.0f);
+    r.inputs[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    r.inputs[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    if (r.inputs[0] == nullptr || r.inputs[1] == nullptr)
+    {
+        std::fprintf(stderr, "JackCapture: cannot register input ports\n");
+        jack_client_close(client);
+        return 1;
+    }
+    jack_set_process_callback(client, process, &r);
+    jack_set_xrun_callback(client, onXrun, &r);
+    jack_on_shutdown(client, onShutdown, &r);
+    if (jack_activate(client) != 0)
+    {
+        std::fprintf(stderr, "JackCapture: cannot activate the client\n");
+        jack_client_close(client);
+        return 1;
+    }
+
+    auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "JackCapture: %s\n", why.c_str());
+        jack_client_close(client);
+        return 1;
+    };
+
+    // A client's ports can exist before it is activated, and JACK refuses connections to an
+    // inactive client: so keep trying until both connections hold or the time is up.
+    const auto waitStart = Clock::now();
+    const std::string ownNames[2] = {jack_port_name(r.inputs[0]), jack_port_name(r.inputs[1])};
+    bool connected[2] = {false, false};
+    std::vector<std::string> sources;
+    while (!(connected[0] && connected[1]))
+    {
+        if (interrupted.load())
+            return fail("interrupted before " + options.from + " showed its outputs");
+        if (r.serverGone.load())
+            return fail("the JACK server went away");
+        if (secondsSince(waitStart) > options.waitSeconds)
+        {
+            std::string found;
+            for (const auto& s : outputsOf(client, options.from))
+                found += " " + s;
+            return fail("timed out after " + std::to_string(options.waitSeconds) + " s waiting for two audio outputs of '" +
+                        options.from + "' (found:" + (found.empty() ? " none" : found) + ")");
+        }
+        sources = outputsOf(client, options.from);
+        if (sources.size() >= 2)
+            for (int i = 0; i < 2; ++i)
+                if (!connected[i])
+                {
+                    const int error = jack_connect(client, sources[i].c_str(), ownNames[i].c_str());
+                    connected[i] = error == 0 || error == EEXIST;
+                }
+        if (!(connected[0] && connected[1]))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    r.recording.store(true, std::memory_order_release);
+    std::fprintf(stderr, "JackCapture: recording %s and %s at %u Hz\n", sources[0].c_str(), sources[1].c_str(), rate);
+    if (!options.ready.empty())
+        std::ofstream(options.ready) << "connected\n";
+
+    // Recording runs in the callback; here only the stop conditions are watched.
+    const auto silentFrames = static_cast<long long>(options.untilSilent * rate);
+    const auto startFrames = static_cast<long long>(options.startWithin * rate);
+    long long scanned = 0;
+    long long firstSound = -1;
+    long long lastSound = -1;
+    std::string problem;
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const long long written = r.written.load(std::memory_order_acquire);
+        for (; scanned < written; ++scanned)
+            if (r.samples[2 * scanned] != 0.0f || r.samples[2 * scanned + 1] != 0.0f)
+            {
+                if (firstSound < 0)
+                    firstSound = scanned;
+                lastSound = scanned;
+            }
+        if (interrupted.load())
+            break;
+        if (r.serverGone.load())
+        {
+            problem = "the JACK server went away while recording";
+            break;
+        }
+        if (written >= r.capacity)
+        {
+            if (options.untilSilent >= 0.0)
+                problem = "still no " + std::string(firstSound < 0 ? "signal" : "silence") + " after " +
+                          std::to_string(options.maxSeconds) + " s";
+            break;
+        }
+        if (options.untilSilent >= 0.0)
+        {
+            if (firstSound >= 0 && written - 1 - lastSound >= silentFrames)
+                break;
+            if (firstSound < 0 && written >= startFrames)
+            {
+                problem = "no signal from " + options.from + " within " + std::to_string(options.startWithin) + " s";
+                break;
+            }
+        }
+    }
+    r.stopped.store(true);
+    jack_deactivate(client);
+    const long long frames = r.written.load();
+    jack_client_close(client);
+
+    if (!writeWav(options.output, r.samples.data(), frames, rate))
+    {
+        std::fprintf(stderr, "JackCapture: cannot write %s\n", options.output.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "JackCapture: %lld frames written to %s, signal from frame %lld to %lld, %d xruns\n", frames,
+                 options.output.c_str(), firstSound, lastSound, r.xruns.load());
+    if (!problem.empty())
+    {
+        std::fprintf(stderr, "JackCapture: %s\n", problem.c_str());
+        return 1;
+    }
+    return 0;
+}
