@@ -2,10 +2,12 @@
 // the same file. The program starts at a moment of its own, so every comparison first finds
 // where the reference lies in the capture by cross-correlation.
 //
-//   CaptureCheck match REFERENCE CAPTURE [--tolerance R] [--lag L] [--rest-silent]
+//   CaptureCheck match REFERENCE CAPTURE [--tolerance R] [--lag L] [--rest-silent] [--partial]
 //       The capture holds all of REFERENCE (every sample that is not silent) at one offset,
 //       equal to within R times its peak (default 1e-5); with --rest-silent, the capture is
-//       silent (within the same bound) outside the reference. --lag skips the search.
+//       silent (within the same bound) outside the reference. --lag skips the search. With
+//       --partial the capture need only hold a stretch of the reference, but all of its sound
+//       must lie in that stretch.
 //   CaptureCheck lag REFERENCE CAPTURE [--from FRAME] [--to FRAME]
 //       Prints the offset of REFERENCE in CAPTURE (capture frame = reference frame + offset),
 //       searched only over the capture's frames FROM to TO.
@@ -120,6 +122,7 @@ struct Arguments
     std::vector<std::string> files;
     std::map<std::string, std::string> values;
     bool restSilent = false;
+    bool partial = false;
     bool has(const std::string& k) const { return values.count(k) != 0; }
     double number(const std::string& k, double fallback) const
     {
@@ -135,6 +138,8 @@ Arguments parse(int argc, char** argv, int from)
         const std::string arg = argv[i];
         if (arg == "--rest-silent")
             a.restSilent = true;
+        else if (arg == "--partial")
+            a.partial = true;
         else if (arg.rfind("--", 0) == 0)
         {
             if (i + 1 >= argc)
@@ -278,7 +283,24 @@ int match(const Arguments& args)
         std::printf("FAIL: the reference is silent\n");
         return 1;
     }
-    if (refFirst + lag < 0 || refLast + lag >= cap.frames)
+    if (args.partial)
+    {
+        // A stretch of the reference: all of the capture's sound must lie within it.
+        const long long capFirst = firstSound(cap, 0);
+        const long long capLast = lastSound(cap);
+        if (capFirst < 0)
+        {
+            std::printf("FAIL: the capture is silent\n");
+            return 1;
+        }
+        if (capFirst < lag || capLast >= lag + ref.frames)
+        {
+            std::printf("FAIL: the capture sounds from frame %lld to %lld, beyond the reference (frames %lld to %lld)\n",
+                        capFirst, capLast, lag, lag + ref.frames - 1);
+            return 1;
+        }
+    }
+    else if (refFirst + lag < 0 || refLast + lag >= cap.frames)
     {
         std::printf("FAIL: the capture (%lld frames) holds only the reference's frames %lld to %lld, not all of %lld to %lld\n",
                     cap.frames, std::max(0LL, -lag), std::min(ref.frames, cap.frames - lag) - 1, refFirst, refLast);
