@@ -10,10 +10,20 @@ constexpr int readBufferBytes = 1 << 20;
 
 // As AudioFormatManager::createReaderFor(File) chooses the format (by the file's extension
 // first, then by its contents), on a buffered stream.
-juce::AudioFormatReader* createReader(const juce::File& file)
+juce::AudioFormatReader* createReader(const juce::File& file, InputFile::Formats accepted)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    if (accepted == InputFile::Formats::player)
+    {
+        formats.registerFormat(new juce::WavAudioFormat(), true);
+        formats.registerFormat(new juce::AiffAudioFormat(), false);
+        formats.registerFormat(new juce::FlacAudioFormat(), false);
+        formats.registerFormat(new juce::OggVorbisAudioFormat(), false);
+    }
+    else
+    {
+        formats.registerBasicFormats();
+    }
     for (auto* format : formats)
         if (format->canHandleFile(file))
             if (auto stream = file.createInputStream())
@@ -24,7 +34,8 @@ juce::AudioFormatReader* createReader(const juce::File& file)
 }
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> InputFile::open(const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> InputFile::open(const juce::File& file, juce::String& error,
+                                                         Formats formats)
 {
     const auto fail = [&](const juce::String& reason)
     {
@@ -39,9 +50,10 @@ std::unique_ptr<juce::AudioFormatReader> InputFile::open(const juce::File& file,
     if (juce::FileInputStream stream(file); !stream.openedOk())
         return fail(stream.getStatus().getErrorMessage());
 
-    std::unique_ptr<juce::AudioFormatReader> reader(createReader(file));
+    std::unique_ptr<juce::AudioFormatReader> reader(createReader(file, formats));
     if (reader == nullptr)
-        return fail("not a WAV, AIFF or FLAC audio file");
+        return fail(formats == Formats::player ? "not a WAV, AIFF, FLAC or Ogg Vorbis audio file"
+                                               : "not a WAV, AIFF or FLAC audio file");
     if (reader->numChannels != bFormatChannels)
         return fail("it has " + juce::String(reader->numChannels) +
                     (reader->numChannels == 1 ? " channel" : " channels") +
