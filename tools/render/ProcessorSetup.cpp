@@ -1,7 +1,6 @@
 #include "ProcessorSetup.h"
 
-#include <algorithm>
-#include <limits>
+#include "SavedState.h"
 
 namespace
 {
@@ -26,16 +25,6 @@ void setParameter(LumarindAudioProcessor& processor, int index, float value)
 {
     processor.getParameters()[index]->setValueNotifyingHost(value);
 }
-
-bool holdsPluginSettings(const juce::XmlElement& xml)
-{
-    for (const char* name : {"Width", "RotX", "RotY", "RotZ", "Gain", "idxBassBoost", "SofaPresetName",
-                             "idxHrirType", "idxInputConfig", "idxGUI", "idxDefaultFilterType"})
-        for (const auto* child : xml.getChildIterator())
-            if (child->getTagName().equalsIgnoreCase(name))
-                return true;
-    return false;
-}
 } // namespace
 
 juce::String ProcessorSetup::apply(const RenderOptions& options, LumarindAudioProcessor& processor)
@@ -59,16 +48,7 @@ juce::String ProcessorSetup::applyState(const juce::File& file, LumarindAudioPro
     juce::MemoryBlock data;
     if (!file.loadFileAsData(data))
         return "cannot read the state file " + name + ": permission denied or read error";
-
-    // The processor ignores data it cannot use without a word; here that would render with
-    // settings the user did not ask for.
-    const auto size = static_cast<int>(std::min<size_t>(data.getSize(), std::numeric_limits<int>::max()));
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), size);
-    if (xml == nullptr || !holdsPluginSettings(*xml))
-        return "the state file " + name + " is not a saved Orvella state";
-
-    processor.setStateInformation(data.getData(), size);
-    return {};
+    return SavedState::apply(data, processor, "the state file " + name);
 }
 
 void ProcessorSetup::applyParameters(const RenderOptions& options, LumarindAudioProcessor& processor)
@@ -114,14 +94,8 @@ juce::String ProcessorSetup::applyFilters(const RenderOptions& options, Lumarind
     }
     // The plug-in would quietly fall back to its built-in filters; a render that was meant
     // for the listener's own HRTF must not.
-    if (processor.idxHrirType == 1 && !processor.sofaLoaded)
-    {
-        const auto path = processor.getSofaPresetName();
-        if (path.isEmpty())
-            return "the state selects a SOFA file but names none";
-        return "the state selects the SOFA file " + path +
-               ", which cannot be used: " + processor.getSofaLoadError();
-    }
+    if (auto error = SavedState::checkSofaSet(processor); error.isNotEmpty())
+        return error;
     if (options.sofaDecode)
     {
         if (processor.idxHrirType != 1 || !processor.sofaLoaded)
