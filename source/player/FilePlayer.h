@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct soxr;
@@ -99,19 +100,22 @@ class FilePlayer
     // Bytes the player holds for samples: the ring and the reading thread's buffers. Bounded
     // by the device's rate, whatever the file's length.
     std::size_t bufferBytes() const;
-    // Device-rate samples of the current generation ready in the ring (an estimate while
-    // read() runs).
+    // Device-rate samples of the newest generation ready in the ring for read(). Exact on the
+    // thread that calls read() or while none runs, an estimate elsewhere.
     int bufferedSamples() const;
 
   private:
     struct Source;
+    // A stretch of device-rate samples in the ring. The reading thread writes a chunk whole
+    // before it publishes it; the audio thread reads it after.
     struct Chunk
     {
-        std::uint32_t generation = 0;
-        int frames = 0;
-        // The file position of the chunk's first frame and the file samples per frame.
+        std::atomic<std::uint32_t> generation{0};
+        std::atomic<int> frames{0};
+        // The file position of the chunk's first frame, and file samples per frame.
         double firstFileSample = 0.0;
         double fileSamplesPerFrame = 1.0;
+        juce::int64 fileLength = 0;
         // The chunk holds the file's last sample and playback stops after it (not looping).
         bool endsFile = false;
     };
@@ -119,55 +123,55 @@ class FilePlayer
     {
         std::uint32_t generation = 0;
         juce::int64 position = 0;
+        // A newly opened file, or nullptr to go on with the current one.
         std::unique_ptr<Source> source;
-        bool stop = false;
     };
 
     // Message thread.
-    void startReading(juce::int64 position);
     void stopReading();
-    void postRequest(Request request);
-    std::uint32_t newGeneration();
+    void postRequestLocked(Request request);
 
     // Reading thread.
     void run();
     bool takeRequest();
-    void restartAt(juce::int64 position, std::uint32_t generation);
-    bool produceChunk();
-    bool readFile(float* const* destination, juce::int64 start, int frames);
+    void waitForWork();
+    bool hasRoom() const;
+    void restartAt(juce::int64 fileSample, std::uint32_t requestGeneration);
+    void resumeLoop();
+    void produceChunk();
     int readContinuous(float* const* destination, int frames);
+    int resample(float* const* destination, int frames);
     bool fileStillWhole();
     void failPlayback(const juce::String& reason);
-    void waitForWork();
 
     // Audio thread.
+    float* chunkChannel(int chunk, int channel) noexcept;
+    bool takeNextChunk() noexcept;
     void releaseChunk() noexcept;
-    void dropStaleChunks() noexcept;
     void publishPosition(const Chunk& chunk, int offset) noexcept;
 
-    // ---- Set by prepare() while the reading thread is stopped ----
+    // ---- Set by prepare() while the reading thread is stopped and no read() runs ----
     double rate = 0.0;
     int numChunks = 0;
-    std::vector<Chunk> chunks;
+    std::unique_ptr<Chunk[]> chunks;
     std::vector<float> chunkSamples;
-    float* chunkChannel(int chunk, int channel) noexcept;
 
-    // ---- The ring: written by the reading thread, read by the audio thread ----
+    // ---- The ring: chunks written by the reading thread, read by the audio thread ----
     std::atomic<std::uint32_t> chunksWritten{0};
     std::atomic<std::uint32_t> chunksRead{0};
 
-    // ---- Requests of the message thread ----
-    // The newest generation; a chunk of any other is stale.
+    // ---- Requests ----
+    // The newest generation; chunks of any other are stale.
     std::atomic<std::uint32_t> generation{0};
     std::atomic<std::uint32_t> generationCounter{0};
     std::atomic<bool> playing{false};
     std::atomic<bool> looping{false};
-    // Set by the audio thread when it has played the file's last sample (not looping).
+    // Set by the audio thread once it has delivered the file's last sample (not looping).
     std::atomic<bool> ended{false};
-    // The position asked for by the newest seek or open, shown until it is delivered.
+    // The position of the newest seek or open, reported until the audio thread delivers it.
     std::atomic<juce::int64> requestedPosition{0};
 
-    // ---- What the audio thread delivers ----
+    // ---- What the audio thread delivered ----
     std::atomic<juce::int64> deliveredPosition{0};
     std::atomic<std::uint32_t> deliveredGeneration{0};
     // Audio thread only.
@@ -175,13 +179,12 @@ class FilePlayer
     int currentChunk = -1;
     int currentOffset = 0;
 
-    // ---- Shared by the message thread and the reading thread ----
+    // ---- Shared by the message thread and the reading thread, under requestMutex ----
     mutable std::mutex requestMutex;
     std::condition_variable wake;
     std::optional<Request> pending;
     bool quitting = false;
     juce::String playbackError;
-    // What the message thread reports of the loaded file.
     juce::File loadedFile;
     juce::int64 loadedLength = 0;
     double loadedRate = 0.0;
@@ -189,18 +192,19 @@ class FilePlayer
     // ---- Reading thread only ----
     std::unique_ptr<Source> source;
     soxr* resampler = nullptr;
+    std::pair<double, double> resamplerRates;
     std::uint32_t readGeneration = 0;
-    // The next file sample to read, and whether the input has ended (not looping).
+    // The next file sample to read; the samples since the request's position (device rate).
     juce::int64 readPosition = 0;
-    bool inputEnded = false;
-    bool finished = false;
     double startPosition = 0.0;
     juce::int64 framesSinceStart = 0;
-    // File samples read but not yet taken by the resampler.
+    // The file has been read to its end (not looping); everything of it is in the ring.
+    bool inputEnded = false;
+    bool finished = false;
+    // File samples read for the resampler, and how many of them it has taken.
     std::vector<float> inputSamples;
     int inputFrames = 0;
     int inputOffset = 0;
-    double lastCheck = 0.0;
 
     std::thread reader;
 
