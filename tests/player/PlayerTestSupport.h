@@ -1,0 +1,190 @@
+#pragma once
+
+#include "FilePlayer.h"
+#include "RenderTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+// Waits until `condition` holds or `timeoutMs` has passed; returns whether it holds.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Drops what the player holds of older generations (a read of no samples does just that),
+// then waits until `samples` samples of the newest are ready.
+inline bool waitForSamples(FilePlayer& player, int samples, int timeoutMs = 5000)
+{
+    float scratch[4][1];
+    float* channels[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
+    return waitUntil(
+        [&]
+        {
+            player.read(channels, 4, 0);
+            return player.bufferedSamples() >= samples;
+        },
+        timeoutMs);
+}
+
+// What an audio device would take from the player: `count` samples in blocks of blockSize.
+// Before each block it waits until the reading thread has the block ready, so that the test
+// hears no underrun; past `available` samples (the end of the file) it no longer waits.
+inline juce::AudioBuffer<float> takeSamples(FilePlayer& player, int count, int blockSize = 512,
+                                            int available = std::numeric_limits<int>::max())
+{
+    juce::AudioBuffer<float> out(4, count);
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min(blockSize, count - done);
+        const int wanted = std::min(n, available - done);
+        if (wanted > 0)
+        {
+            EXPECT_TRUE(waitForSamples(player, wanted)) << "nothing to play at sample " << done;
+        }
+        float* channels[4];
+        for (int c = 0; c < 4; ++c)
+            channels[c] = out.getWritePointer(c, done);
+        player.read(channels, 4, n);
+        done += n;
+    }
+    return out;
+}
+
+// Writes `signal` in the format the file's extension names (WAV, AIFF, FLAC or Ogg Vorbis),
+// through the writers' plain channel count, which every one of them takes.
+inline void writeAnyAudio(const juce::File& file, const juce::AudioBuffer<float>& signal, double sampleRate,
+                          int bits)
+{
+    file.deleteFile();
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
+    ASSERT_NE(format, nullptr);
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    ASSERT_TRUE(stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned>(signal.getNumChannels()), bits, {}, 0));
+    ASSERT_NE(writer, nullptr) << file.getFileName();
+    stream.release();
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(signal, 0, signal.getNumSamples()));
+}
+
+// `length` samples of `source` from `start` on (around the end to 0 when `wrap`), then zeros.
+inline juce::AudioBuffer<float> excerpt(const juce::AudioBuffer<float>& source, int start, int length,
+                                        bool wrap = false)
+{
+    juce::AudioBuffer<float> out(source.getNumChannels(), length);
+    out.clear();
+    for (int i = 0; i < length; ++i)
+    {
+        int from = start + i;
+        if (wrap)
+            from %= source.getNumSamples();
+        if (from >= source.getNumSamples())
+            break;
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            out.setSample(c, i, source.getSample(c, from));
+    }
+    return out;
+}
+
+// ---- Long files without the disk space: RF64 headers over sparse data ----
+
+// The byte where the samples of writeSparseRf64's files start.
+constexpr juce::int64 rf64DataStart = 80;
+
+// A 24-bit RF64 file of `frames` frames of silence, whose samples are never written: the
+// file system keeps them as a hole, so hours of audio take no space.
+inline void writeSparseRf64(const juce::File& file, int channels, int sampleRate, juce::int64 frames)
+{
+    const int blockAlign = channels * 3;
+    const juce::int64 dataBytes = frames * blockAlign;
+    juce::MemoryOutputStream header;
+    header.write("RF64", 4);
+    header.writeInt(-1);
+    header.write("WAVE", 4);
+    header.write("ds64", 4);
+    header.writeInt(28);
+    header.writeInt64(rf64DataStart - 8 + dataBytes);
+    header.writeInt64(dataBytes);
+    header.writeInt64(frames);
+    header.writeInt(0);
+    header.write("fmt ", 4);
+    header.writeInt(16);
+    header.writeShort(1);
+    header.writeShort(static_cast<short>(channels));
+    header.writeInt(sampleRate);
+    header.writeInt(sampleRate * blockAlign);
+    header.writeShort(static_cast<short>(blockAlign));
+    header.writeShort(24);
+    header.write("data", 4);
+    header.writeInt(-1);
+    ASSERT_EQ(static_cast<juce::int64>(header.getDataSize()), rf64DataStart);
+    ASSERT_TRUE(file.replaceWithData(header.getData(), header.getDataSize()));
+    std::filesystem::resize_file(file.getFullPathName().toStdString(),
+                                 static_cast<std::uintmax_t>(rf64DataStart + dataBytes));
+}
+
+// Writes `samples` as 24-bit frames into a writeSparseRf64 file from frame `at` on.
+inline void writeRf64Frames(const juce::File& file, juce::int64 at, const juce::AudioBuffer<float>& samples)
+{
+    const int channels = samples.getNumChannels();
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(samples.getNumSamples() * channels * 3));
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto value = static_cast<int>(std::lround(std::clamp(samples.getSample(c, i), -1.0f, 1.0f) * 8388607.0f));
+            for (int b = 0; b < 3; ++b)
+                bytes.push_back(static_cast<char>((value >> (8 * b)) & 0xff));
+        }
+    std::fstream stream(file.getFullPathName().toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(stream.good());
+    stream.seekp(static_cast<std::streamoff>(rf64DataStart + at * channels * 3));
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(stream.good());
+}
+
+// The samples JUCE's own reader finds in `file` from `start` on.
+inline juce::AudioBuffer<float> readFrames(const juce::File& file, juce::int64 start, int count)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    juce::AudioBuffer<float> out(4, count);
+    out.clear();
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return out;
+    }
+    reader->read(out.getArrayOfWritePointers(), 4, start, count);
+    return out;
+}
+
+// The process's resident memory, from /proc.
+inline juce::int64 residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
