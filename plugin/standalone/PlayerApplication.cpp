@@ -41,6 +41,13 @@ void PlayerApplication::initialise(const juce::String&)
 {
     std::signal(SIGTERM, requestTermination);
 
+    // The family draws text buttons white on white, which the editor never shows (its buttons
+    // set their own colours) but the app's dialogs, the file choosers and the title bar's
+    // Options button do: there they get dark text on a light face.
+    lookAndFeel.get().setColour(juce::TextButton::buttonColourId, juce::Colour(0xffdcdde0));
+    lookAndFeel.get().setColour(juce::TextButton::textColourOffId, juce::Colour(0xff1c1f24));
+    lookAndFeel.get().setColour(juce::TextButton::textColourOnId, juce::Colour(0xff1c1f24));
+
     juce::PropertiesFile::Options options;
     options.applicationName = getApplicationName();
     options.filenameSuffix = ".settings";

@@ -4,6 +4,7 @@
 #include "PlayerAudioCallback.h"
 #include "PlayerCommandLine.h"
 #include "PlayerWindow.h"
+#include "SharedDefaultLookAndFeel.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +50,8 @@ class PlayerApplication : public juce::JUCEApplication, private juce::ChangeList
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
+    // The editor's look-and-feel family for the whole app, the dialogs included.
+    SharedDefaultLookAndFeel lookAndFeel;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::AudioProcessor> processor;
     LumarindAudioProcessor* lumarind = nullptr;

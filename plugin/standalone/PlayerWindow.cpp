@@ -152,17 +152,28 @@ void PlayerWindow::resized()
     optionsButton.setBounds(8, 5, 64, getTitleBarHeight() - 10);
 }
 
+bool PlayerWindow::keyPressed(const juce::KeyPress& key)
+{
+    return content->strip.keyPressed(key) || juce::DocumentWindow::keyPressed(key);
+}
+
 bool PlayerWindow::openFile(const juce::File& file)
 {
+    const bool wasPlaying = parts.player.isPlaying();
     const auto problem = parts.player.open(file);
     if (problem.isNotEmpty())
     {
-        const auto message = file.getFileName() + ": " + problem;
-        showMessage(message, TransportStrip::MessageKind::error);
-        log("cannot play " + file.getFullPathName() + ": " + problem);
+        // The player names the file by its whole path; the strip has room for its name.
+        const auto prefix = "cannot read " + file.getFullPathName() + ": ";
+        const auto reason = problem.startsWith(prefix) ? problem.substring(prefix.length()) : problem;
+        showMessage(file.getFileName() + ": " + reason, TransportStrip::MessageKind::error);
+        log(problem);
         return false;
     }
     parts.settings.setValue("lastFolder", file.getParentDirectory().getFullPathName());
+    // A file dropped while another plays takes over playing.
+    if (wasPlaying)
+        play();
     showFileInStrip();
     updateNote();
     return true;
@@ -249,9 +260,13 @@ void PlayerWindow::timerCallback()
         showFileInStrip();
     strip.showPosition(parts.player.position());
     strip.showPlaying(parts.player.isPlaying());
-    // A new device rate may start or end resampling.
+    // A new device rate may start or end resampling; it does not hide an error or a result.
     if (parts.player.deviceRate() != notedDeviceRate)
-        updateNote();
+    {
+        if (strip.getMessage().isEmpty() || strip.getMessageKind() == TransportStrip::MessageKind::note)
+            updateNote();
+        notedDeviceRate = parts.player.deviceRate();
+    }
     followExport();
 }
 

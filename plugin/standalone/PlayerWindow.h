@@ -51,6 +51,8 @@ class PlayerWindow : public juce::DocumentWindow, private TransportStrip::Listen
 
     void closeButtonPressed() override;
     void resized() override;
+    // Keys that no control took (none of the strip's takes the focus): the strip's shortcuts.
+    bool keyPressed(const juce::KeyPress& key) override;
 
   private:
     class Content;
