@@ -100,7 +100,11 @@ echo "PluginHostTest on the installed plug-ins: $(grep -oE '[0-9]+ tests?' "$wor
 # --- the Standalone app and its desktop entry -----------------------------------------------
 desktop=/usr/share/applications/orvella.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
-[ "$(command -v "$(sed -n 's/^Exec=//p' "$desktop")")" = /usr/bin/orvella ] || fail "the desktop entry does not start /usr/bin/orvella"
+exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+[ "$(command -v "${exec_line%% *}")" = /usr/bin/orvella ] || fail "the desktop entry does not start /usr/bin/orvella"
+# A file manager's "Open With" hands the file over as the one argument.
+[ "$exec_line" = "orvella %f" ] || fail "the desktop entry's Exec is '$exec_line', not 'orvella %f'"
+grep -q '^MimeType=.*audio/x-wav;' "$desktop" || fail "the desktop entry offers Orvella for no WAV files"
 icon="$(sed -n 's/^Icon=//p' "$desktop")"
 icons=(/usr/share/icons/hicolor/*/apps/"$icon".png)
 [ -f "${icons[0]}" ] || fail "no icon $icon in the hicolor theme"
