@@ -1,18 +1,61 @@
 #!/usr/bin/env bash
-# The Standalone app on a virtual display with OpenGL: it starts, shows its window titled
-# "Orvella" with the plug-in's own 520 x 400 editor in it, keeps running, and ends cleanly when
-# asked to. A screenshot of the window is left in the output folder.
+# The Standalone player on a virtual display with OpenGL: it starts with a B-format file given on
+# its command line, shows its window titled "Orvella" (the plug-in's own 520 x 400 window with
+# the transport strip below), keeps running, and ends cleanly when asked to, keeping the file in
+# its settings. Where jackd is installed it plays the file on a JACK server with the dummy
+# driver and must appear there as the client Orvella with its two outputs. A screenshot of the
+# window is left in the output folder as standalone-player.png (docs/standalone-player.png is
+# one).
 #   standalone-smoke.sh <path to the Standalone executable> [<output folder>]
 set -euo pipefail
 app="$1"
 out="${2:-}"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 [ -n "$out" ] || out="$work"
+mkdir -p "$out"
+
+# As in lv2-in-debian-hosts.sh: JACK keeps a machine-wide table of eight servers, and only a
+# server of the same name reclaims the entry of one that died; so the names come from a small
+# fixed set, the app ends before the server, and no client may start a server of its own.
+export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+jackd_pid=""
+cleanup() {
+    if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_jackd() {
+    export JACK_DEFAULT_SERVER="$1"
+    ! jack_lsp > /dev/null 2>&1 || return 1   # another run's server
+    jackd --no-realtime -n "$1" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    for _ in $(seq 100); do
+        jack_lsp > /dev/null 2>&1 && return 0
+        kill -0 "$jackd_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+    jackd_pid=""
+    return 1
+}
+audio=()
+if command -v jackd > /dev/null && command -v jack_lsp > /dev/null; then
+    for n in 1 2 3 4; do start_jackd "orvella-test-$n" && break; done
+    if [ -n "$jackd_pid" ]; then audio=(--audio jack --play); else echo "no JACK server could start: no sound"; fi
+else
+    echo "jackd is not installed: the app runs without sound"
+fi
+
+# A source in front on the left (ambiX: W, Y, Z, X), so that the meters have something to show.
+sox -n -r 48000 -b 24 -c 1 "$work/mono.wav" synth 60 pinknoise vol 0.25
+sox "$work/mono.wav" "$work/scene.amb.wav" remix 1 1v0.7 0 1v0.7
+mkdir -p "$work/home"
 
 cat > "$work/session.sh" <<'INNER'
 set -u
-"$1" > "$2/app.log" 2>&1 &
+app="$1"; work="$2"; out="$3"; shift 3
+HOME="$work/home" "$app" "$@" "$work/scene.amb.wav" > "$work/app.log" 2>&1 &
 pid=$!
 window=""
 for _ in $(seq 100); do
@@ -21,23 +64,35 @@ for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-[ -n "$window" ] || { echo "FAIL: no Orvella window"; cat "$2/app.log"; kill "$pid" 2>/dev/null; exit 1; }
-sleep 2
-kill -0 "$pid" 2>/dev/null || { echo "FAIL: the app ended by itself"; cat "$2/app.log"; exit 1; }
+[ -n "$window" ] || { echo "FAIL: no Orvella window"; cat "$work/app.log"; kill "$pid" 2>/dev/null; exit 1; }
+sleep 3
+kill -0 "$pid" 2>/dev/null || { echo "FAIL: the app ended by itself"; cat "$work/app.log"; exit 1; }
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 echo "window $window: $geometry"
 width=${geometry%x*}
 height=${geometry#*x}
-[ "$width" -ge 520 ] && [ "$height" -ge 400 ] || { echo "FAIL: a $geometry window cannot hold the 520 x 400 editor"; exit 1; }
-import -window "$window" "$3/standalone-window.png"
+# The editor, the 112-pixel strip and a title bar.
+[ "$width" -ge 520 ] && [ "$height" -ge 540 ] || { echo "FAIL: a $geometry window cannot hold the 520 x 400 editor and the strip"; exit 1; }
+import -window "$window" "$out/standalone-player.png"
 # The plug-in's window is a picture with dials and meters, not an empty or generic frame.
-colours=$(identify -format '%k' "$3/standalone-window.png")
-echo "screenshot $3/standalone-window.png: $colours colours"
+colours=$(identify -format '%k' "$out/standalone-player.png")
+echo "screenshot $out/standalone-player.png: $colours colours"
 [ "$colours" -gt 2000 ] || { echo "FAIL: the window shows only $colours colours"; exit 1; }
+if grep -q -- "--audio" <<<"$*"; then
+    ports=$(jack_lsp 2>/dev/null | grep '^Orvella:out_' | tr '\n' ' ')
+    [ "$ports" = "Orvella:out_1 Orvella:out_2 " ] || { echo "FAIL: on JACK the app has the outputs '$ports'"; cat "$work/app.log"; exit 1; }
+    echo "on JACK: $ports"
+fi
 kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "FAIL: the app did not end within 10 s of SIGTERM"; kill -KILL "$pid"; exit 1; }
 wait "$pid"
 status=$?
-# 143 is the SIGTERM exit itself; anything else (a signal from a crash) fails.
-[ "$status" -eq 0 ] || [ "$status" -eq 143 ] || { echo "FAIL: exit status $status"; cat "$2/app.log"; exit 1; }
+# The app ends on SIGTERM as on its close button: status 0 (anything else is a crash).
+[ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; cat "$work/app.log"; exit 1; }
+grep -q "name=\"lastFile\" val=\"$work/scene.amb.wav\"" "$work/home/.config/Orvella.settings" \
+    || { echo "FAIL: the settings do not keep the file"; cat "$work/home/.config/Orvella.settings"; exit 1; }
+if grep -q "cannot read" "$work/app.log"; then echo "FAIL: the file did not open"; cat "$work/app.log"; exit 1; fi
+echo "ended with status 0, the file kept in the settings"
 INNER
-xvfb-run -a -s "-screen 0 1280x800x24 +extension GLX" bash "$work/session.sh" "$app" "$work" "$out"
+xvfb-run -a -s "-screen 0 1280x800x24 +extension GLX" bash "$work/session.sh" "$app" "$work" "$out" "${audio[@]}"
