@@ -31,7 +31,11 @@ class PlayerWindow::Content : public juce::Component, public juce::FileDragAndDr
     {
         editor.reset(processor.createEditorIfNeeded());
         if (editor != nullptr)
+        {
+            // The plug-in's window draws as in every host, not with the frame's look.
+            editor->setLookAndFeel(&juce::LookAndFeel::getDefaultLookAndFeel());
             addAndMakeVisible(editor.get());
+        }
         addAndMakeVisible(strip);
         setWantsKeyboardFocus(true);
         setSize(editorWidth, editorHeight + TransportStrip::height);
@@ -39,11 +43,10 @@ class PlayerWindow::Content : public juce::Component, public juce::FileDragAndDr
 
     ~Content() override
     {
+        // The processor forgets its editor as the editor goes.
         if (editor != nullptr)
-        {
-            // The processor forgets its editor as the editor goes.
-            editor = nullptr;
-        }
+            editor->setLookAndFeel(nullptr);
+        editor = nullptr;
     }
 
     void resized() override
@@ -106,6 +109,7 @@ PlayerWindow::PlayerWindow(Parts parts_)
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       parts(parts_)
 {
+    setLookAndFeel(&lookAndFeel);
     setUsingNativeTitleBar(false);
     setTitleBarHeight(28);
     juce::Component::addAndMakeVisible(optionsButton);
@@ -139,6 +143,7 @@ PlayerWindow::~PlayerWindow()
     exportJob = nullptr;
     clearContentComponent();
     content = nullptr;
+    setLookAndFeel(nullptr);
 }
 
 void PlayerWindow::closeButtonPressed()

@@ -3,6 +3,7 @@
 #include "ExportJob.h"
 #include "FilePlayer.h"
 #include "PlayerAudioCallback.h"
+#include "PlayerLookAndFeel.h"
 #include "TransportStrip.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -81,6 +82,7 @@ class PlayerWindow : public juce::DocumentWindow, private TransportStrip::Listen
     juce::File folderSetting(const char* key) const;
 
     Parts parts;
+    PlayerLookAndFeel lookAndFeel;
     std::unique_ptr<Content> content;
     juce::TextButton optionsButton{"Options"};
     std::unique_ptr<juce::FileChooser> chooser;
