@@ -24,7 +24,13 @@ void PlayerLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window,
 
     g.setColour(window.isActiveWindow() ? TransportPalette::text : TransportPalette::dimText);
     g.setFont(juce::Font(15.0f));
-    g.drawText(window.getName(), titleSpaceX, 0, titleSpaceW, h, juce::Justification::centred, true);
+    // Centred on the window, as the editor's own title is, unless the buttons leave too little room.
+    const int textWidth = juce::roundToInt(g.getCurrentFont().getStringWidthFloat(window.getName())) + 8;
+    if (textWidth <= titleSpaceW && (w - textWidth) / 2 >= titleSpaceX &&
+        (w + textWidth) / 2 <= titleSpaceX + titleSpaceW)
+        g.drawText(window.getName(), 0, 0, w, h, juce::Justification::centred, true);
+    else
+        g.drawText(window.getName(), titleSpaceX, 0, titleSpaceW, h, juce::Justification::centred, true);
 }
 
 juce::Button* PlayerLookAndFeel::createDocumentWindowButton(int buttonType)

@@ -413,6 +413,7 @@ void PlayerWindow::followExport()
 void PlayerWindow::showOptionsMenu()
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel(&lookAndFeel);
     menu.addItem("Open a B-format file...", [this] { openRequested(); });
     menu.addItem("Audio settings...", [this] { showAudioSettings(); });
     menu.addSeparator();
