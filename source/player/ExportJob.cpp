@@ -24,7 +24,8 @@ bool sameFile(const juce::File& a, const juce::File& b)
 }
 } // namespace
 
-ExportJob::ExportJob(const juce::File& inputFile, const juce::MemoryBlock& stateData, const juce::File& targetFile)
+ExportJob::ExportJob(const juce::File& inputFile, const juce::MemoryBlock& stateData,
+                     const juce::File& targetFile)
     : input(inputFile), state(stateData), target(targetFile)
 {
 }
@@ -126,14 +127,13 @@ void ExportJob::run()
             return finish(Outcome::failed, error);
 
         OfflineRenderer renderer(processor, blockSize, sameLength);
-        const auto rendered = renderer.render(*reader, output->writer(),
-                                              [this](juce::int64 written, juce::int64 total)
-                                              {
-                                                  fractionDone = total > 0 ? static_cast<double>(written) /
-                                                                                 static_cast<double>(total)
-                                                                           : 1.0;
-                                                  return !cancelRequested.load();
-                                              });
+        const auto rendered = renderer.render(
+            *reader, output->writer(),
+            [this](juce::int64 written, juce::int64 total)
+            {
+                fractionDone = total > 0 ? static_cast<double>(written) / static_cast<double>(total) : 1.0;
+                return !cancelRequested.load();
+            });
         if (rendered.cancelled)
             outcome = Outcome::cancelled;
         else if (rendered.error.isNotEmpty())

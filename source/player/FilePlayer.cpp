@@ -58,7 +58,9 @@ juce::String FilePlayer::open(const juce::File& fileToOpen)
     if (reader->lengthInSamples == 0)
         return "cannot read " + path + ": it holds no samples";
 
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(path.toRawUTF8(), &status) != 0)
         return "cannot read " + path + ": " + juce::String(std::strerror(errno));
 
@@ -270,9 +272,10 @@ void FilePlayer::waitForWork()
     if (source != nullptr && !finished)
     {
         const auto head = chunksRead.load(std::memory_order_acquire);
-        const bool staleHead = chunksWritten.load() != head &&
-                               chunks[static_cast<size_t>(head % static_cast<std::uint32_t>(numChunks))]
-                                       .generation.load(std::memory_order_relaxed) != readGeneration;
+        const bool staleHead =
+            chunksWritten.load() != head &&
+            chunks[static_cast<size_t>(head % static_cast<std::uint32_t>(numChunks))].generation.load(
+                std::memory_order_relaxed) != readGeneration;
         waitMs = staleHead ? staleWaitMs : playing ? playingWaitMs : idleWaitMs;
     }
     wake.wait_for(lock, std::chrono::milliseconds(waitMs));
@@ -320,8 +323,8 @@ void FilePlayer::restartAt(juce::int64 fileSample, std::uint32_t requestGenerati
     if (resampler == nullptr || error != nullptr)
     {
         resampler = nullptr;
-        failPlayback(juce::String("the resampler cannot be set up (") + (error != nullptr ? error : "no reason") +
-                     ")");
+        failPlayback(juce::String("the resampler cannot be set up (") +
+                     (error != nullptr ? error : "no reason") + ")");
     }
 }
 
@@ -352,8 +355,8 @@ void FilePlayer::produceChunk()
 
     const double step = source->rate / rate;
     const double first = startPosition + static_cast<double>(framesSinceStart) * step;
-    const auto frames = resampler != nullptr ? resample(destination, chunkFrames)
-                                             : readContinuous(destination, chunkFrames);
+    const auto frames =
+        resampler != nullptr ? resample(destination, chunkFrames) : readContinuous(destination, chunkFrames);
     if (frames < 0 || !fileStillWhole())
         return;
     if (resampler == nullptr)
@@ -384,7 +387,8 @@ int FilePlayer::readContinuous(float* const* destination, int frames)
                 break;
             readPosition = 0;
         }
-        const auto n = static_cast<int>(std::min<juce::int64>(frames - filled, source->length - readPosition));
+        const auto n =
+            static_cast<int>(std::min<juce::int64>(frames - filled, source->length - readPosition));
         float* at[numChannels];
         for (int c = 0; c < numChannels; ++c)
             at[c] = destination[c] + filled;
@@ -451,12 +455,15 @@ int FilePlayer::resample(float* const* destination, int frames)
 // read: samples read before a truncation are real, and a truncation before the read shows.
 bool FilePlayer::fileStillWhole()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     const auto path = source->file.getFullPathName();
     if (::stat(path.toRawUTF8(), &status) != 0)
     {
         failPlayback(errno == ENOENT ? juce::String("it was deleted or moved, or its drive is gone")
-                                     : juce::String("it cannot be reached any more (") + juce::String(std::strerror(errno)) + ")");
+                                     : juce::String("it cannot be reached any more (") +
+                                           juce::String(std::strerror(errno)) + ")");
         return false;
     }
     if (status.st_dev != source->device || status.st_ino != source->inode)
@@ -495,7 +502,8 @@ void FilePlayer::failPlayback(const juce::String& reason)
 
 float* FilePlayer::chunkChannel(int chunk, int channel) noexcept
 {
-    return chunkSamples.data() + (static_cast<size_t>(chunk) * numChannels + static_cast<size_t>(channel)) * chunkFrames;
+    return chunkSamples.data() +
+           (static_cast<size_t>(chunk) * numChannels + static_cast<size_t>(channel)) * chunkFrames;
 }
 
 void FilePlayer::releaseChunk() noexcept
@@ -515,9 +523,11 @@ bool FilePlayer::takeNextChunk() noexcept
         if (chunksWritten.load(std::memory_order_acquire) == head)
             return false;
         const auto index = static_cast<int>(head % static_cast<std::uint32_t>(numChunks));
-        const auto chunkGeneration = chunks[static_cast<size_t>(index)].generation.load(std::memory_order_relaxed);
+        const auto chunkGeneration =
+            chunks[static_cast<size_t>(index)].generation.load(std::memory_order_relaxed);
         // A seek since this read() began may already have been served.
-        if (chunkGeneration != audioGeneration && chunkGeneration == generation.load(std::memory_order_acquire))
+        if (chunkGeneration != audioGeneration &&
+            chunkGeneration == generation.load(std::memory_order_acquire))
             audioGeneration = chunkGeneration;
         if (chunkGeneration == audioGeneration)
         {

@@ -50,7 +50,8 @@ void PlayerAudioCallback::audioDeviceStopped()
 }
 
 void PlayerAudioCallback::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
-                                                           int numInputChannels, float* const* outputChannelData,
+                                                           int numInputChannels,
+                                                           float* const* outputChannelData,
                                                            int numOutputChannels, int numSamples,
                                                            const juce::AudioIODeviceCallbackContext&)
 {
@@ -98,7 +99,8 @@ void PlayerAudioCallback::processSlice(const float* const* inputs, int numInputs
 
     for (int c = 0; c < std::min(numOutputs, 2); ++c)
         if (outputs[c] != nullptr)
-            std::memcpy(outputs[c] + offset, slice.getReadPointer(c), static_cast<size_t>(numSamples) * sizeof(float));
+            std::memcpy(outputs[c] + offset, slice.getReadPointer(c),
+                        static_cast<size_t>(numSamples) * sizeof(float));
 }
 
 void PlayerAudioCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

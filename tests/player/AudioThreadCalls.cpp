@@ -38,104 +38,104 @@ void countFileCall()
 
 extern "C"
 {
-int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
-{
-    static std::atomic<int (*)(pthread_mutex_t*)> real{nullptr};
-    if (counting)
-        mutexLocks.fetch_add(1);
-    return next(real, "pthread_mutex_lock")(mutex);
-}
-
-int open(const char* path, int flags, ...)
-{
-    static std::atomic<int (*)(const char*, int, ...)> real{nullptr};
-    countFileCall();
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+    int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
     {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
+        static std::atomic<int (*)(pthread_mutex_t*)> real{nullptr};
+        if (counting)
+            mutexLocks.fetch_add(1);
+        return next(real, "pthread_mutex_lock")(mutex);
     }
-    return next(real, "open")(path, flags, mode);
-}
 
-int open64(const char* path, int flags, ...)
-{
-    static std::atomic<int (*)(const char*, int, ...)> real{nullptr};
-    countFileCall();
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+    int open(const char* path, int flags, ...)
     {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
+        static std::atomic<int (*)(const char*, int, ...)> real{nullptr};
+        countFileCall();
+        mode_t mode = 0;
+        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        {
+            va_list arguments;
+            va_start(arguments, flags);
+            mode = static_cast<mode_t>(va_arg(arguments, int));
+            va_end(arguments);
+        }
+        return next(real, "open")(path, flags, mode);
     }
-    return next(real, "open64")(path, flags, mode);
-}
 
-ssize_t read(int descriptor, void* buffer, size_t bytes)
-{
-    static std::atomic<ssize_t (*)(int, void*, size_t)> real{nullptr};
-    countFileCall();
-    return next(real, "read")(descriptor, buffer, bytes);
-}
+    int open64(const char* path, int flags, ...)
+    {
+        static std::atomic<int (*)(const char*, int, ...)> real{nullptr};
+        countFileCall();
+        mode_t mode = 0;
+        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        {
+            va_list arguments;
+            va_start(arguments, flags);
+            mode = static_cast<mode_t>(va_arg(arguments, int));
+            va_end(arguments);
+        }
+        return next(real, "open64")(path, flags, mode);
+    }
 
-ssize_t pread64(int descriptor, void* buffer, size_t bytes, off64_t offset)
-{
-    static std::atomic<ssize_t (*)(int, void*, size_t, off64_t)> real{nullptr};
-    countFileCall();
-    return next(real, "pread64")(descriptor, buffer, bytes, offset);
-}
+    ssize_t read(int descriptor, void* buffer, size_t bytes)
+    {
+        static std::atomic<ssize_t (*)(int, void*, size_t)> real{nullptr};
+        countFileCall();
+        return next(real, "read")(descriptor, buffer, bytes);
+    }
 
-off_t lseek(int descriptor, off_t offset, int whence) noexcept
-{
-    static std::atomic<off_t (*)(int, off_t, int)> real{nullptr};
-    countFileCall();
-    return next(real, "lseek")(descriptor, offset, whence);
-}
+    ssize_t pread64(int descriptor, void* buffer, size_t bytes, off64_t offset)
+    {
+        static std::atomic<ssize_t (*)(int, void*, size_t, off64_t)> real{nullptr};
+        countFileCall();
+        return next(real, "pread64")(descriptor, buffer, bytes, offset);
+    }
 
-int access(const char* path, int mode) noexcept
-{
-    static std::atomic<int (*)(const char*, int)> real{nullptr};
-    countFileCall();
-    return next(real, "access")(path, mode);
-}
+    off_t lseek(int descriptor, off_t offset, int whence) noexcept
+    {
+        static std::atomic<off_t (*)(int, off_t, int)> real{nullptr};
+        countFileCall();
+        return next(real, "lseek")(descriptor, offset, whence);
+    }
 
-int stat(const char* __restrict path, struct stat* __restrict status) noexcept
-{
-    static std::atomic<int (*)(const char*, struct stat*)> real{nullptr};
-    countFileCall();
-    return next(real, "stat")(path, status);
-}
+    int access(const char* path, int mode) noexcept
+    {
+        static std::atomic<int (*)(const char*, int)> real{nullptr};
+        countFileCall();
+        return next(real, "access")(path, mode);
+    }
 
-off64_t lseek64(int descriptor, off64_t offset, int whence) noexcept
-{
-    static std::atomic<off64_t (*)(int, off64_t, int)> real{nullptr};
-    countFileCall();
-    return next(real, "lseek64")(descriptor, offset, whence);
-}
+    int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+    {
+        static std::atomic<int (*)(const char*, struct stat*)> real{nullptr};
+        countFileCall();
+        return next(real, "stat")(path, status);
+    }
 
-int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept
-{
-    static std::atomic<int (*)(const char*, struct stat64*)> real{nullptr};
-    countFileCall();
-    return next(real, "stat64")(path, status);
-}
+    off64_t lseek64(int descriptor, off64_t offset, int whence) noexcept
+    {
+        static std::atomic<off64_t (*)(int, off64_t, int)> real{nullptr};
+        countFileCall();
+        return next(real, "lseek64")(descriptor, offset, whence);
+    }
 
-int fstat64(int descriptor, struct stat64* status) noexcept
-{
-    static std::atomic<int (*)(int, struct stat64*)> real{nullptr};
-    countFileCall();
-    return next(real, "fstat64")(descriptor, status);
-}
+    int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept
+    {
+        static std::atomic<int (*)(const char*, struct stat64*)> real{nullptr};
+        countFileCall();
+        return next(real, "stat64")(path, status);
+    }
 
-int fstat(int descriptor, struct stat* status) noexcept
-{
-    static std::atomic<int (*)(int, struct stat*)> real{nullptr};
-    countFileCall();
-    return next(real, "fstat")(descriptor, status);
-}
+    int fstat64(int descriptor, struct stat64* status) noexcept
+    {
+        static std::atomic<int (*)(int, struct stat64*)> real{nullptr};
+        countFileCall();
+        return next(real, "fstat64")(descriptor, status);
+    }
+
+    int fstat(int descriptor, struct stat* status) noexcept
+    {
+        static std::atomic<int (*)(int, struct stat*)> real{nullptr};
+        countFileCall();
+        return next(real, "fstat")(descriptor, status);
+    }
 }

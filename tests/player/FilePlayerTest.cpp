@@ -28,10 +28,7 @@ struct PlayerFixture : ::testing::Test
         player.prepare(rate, 512);
     }
 
-    void openNoise()
-    {
-        ASSERT_EQ(player.open(noiseFile), "");
-    }
+    void openNoise() { ASSERT_EQ(player.open(noiseFile), ""); }
 };
 
 juce::AudioBuffer<float> sines(const std::array<double, 4>& frequencies, double sampleRate, int length,
@@ -47,7 +44,8 @@ juce::AudioBuffer<float> sines(const std::array<double, 4>& frequencies, double 
     return out;
 }
 
-float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from,
+                        int to)
 {
     float largest = 0.0f;
     for (int c = 0; c < a.getNumChannels(); ++c)
@@ -116,7 +114,8 @@ TEST_F(PlayerFixture, PlaysEachFormatItOpensAsJucesOwnReaderDecodesIt)
     {
         const char* name;
         int bits;
-    } formats[] = {{"a.wav", 16}, {"b.wav", 24}, {"c.wav", 32}, {"d.aiff", 24}, {"e.flac", 24}, {"f.ogg", 32}};
+    } formats[] = {{"a.wav", 16},  {"b.wav", 24},  {"c.wav", 32},
+                   {"d.aiff", 24}, {"e.flac", 24}, {"f.ogg", 32}};
     const auto signal = makeNoise(4, 6000, 5, 0.2f);
     for (const auto& format : formats)
     {
@@ -163,7 +162,8 @@ TEST_F(PlayerFixture, ASeekDeliversTheFileFromTheSoughtSampleOnAtOnce)
     {
         for (bool whilePlaying : {true, false})
         {
-            SCOPED_TRACE(testing::Message() << "seek to " << target << (whilePlaying ? " playing" : " paused"));
+            SCOPED_TRACE(testing::Message()
+                         << "seek to " << target << (whilePlaying ? " playing" : " paused"));
             if (!whilePlaying)
                 player.pause();
             player.seek(target);
@@ -171,7 +171,8 @@ TEST_F(PlayerFixture, ASeekDeliversTheFileFromTheSoughtSampleOnAtOnce)
             player.play();
             const int count = 1500;
             const int available = fileLength - target;
-            EXPECT_TRUE(sameSamples(takeSamples(player, count, 512, available), excerpt(noise, target, count)));
+            EXPECT_TRUE(
+                sameSamples(takeSamples(player, count, 512, available), excerpt(noise, target, count)));
             EXPECT_EQ(player.position(), available >= count ? target + count : fileLength);
         }
     }
@@ -225,7 +226,8 @@ TEST_F(PlayerFixture, LoopsFromTheLastSampleStraightToTheFirst)
         player.seek(loop.start);
         player.play();
         const int count = 5000;
-        EXPECT_TRUE(sameSamples(takeSamples(player, count, 512), excerpt(loop.samples, loop.start, count, true)));
+        EXPECT_TRUE(
+            sameSamples(takeSamples(player, count, 512), excerpt(loop.samples, loop.start, count, true)));
         EXPECT_TRUE(player.isPlaying());
         EXPECT_EQ(player.position(), (loop.start + count) % loop.samples.getNumSamples());
         player.setLooping(false);
@@ -256,7 +258,8 @@ TEST_F(PlayerFixture, AFileAtAnotherRateIsResampledToTheDevicesAtItsOwnPitchAndS
     } cases[] = {{44100, 48000}, {96000, 48000}, {48000, 44100}};
     for (const auto& rates : cases)
     {
-        SCOPED_TRACE(testing::Message() << rates.fileRate << " Hz file on a " << rates.deviceRate << " Hz device");
+        SCOPED_TRACE(testing::Message()
+                     << rates.fileRate << " Hz file on a " << rates.deviceRate << " Hz device");
         const auto file = folder.file("sines-" + juce::String(rates.fileRate) + ".wav");
         const int seconds = 2;
         writeAudio(file, sines(frequencies, rates.fileRate, seconds * rates.fileRate), rates.fileRate);
@@ -275,7 +278,8 @@ TEST_F(PlayerFixture, AFileAtAnotherRateIsResampledToTheDevicesAtItsOwnPitchAndS
         EXPECT_LT(largestDifference(out, expected, 1000, expectedLength - 1000), 1.0e-4f);
         // The whole file at the device's rate, then silence.
         EXPECT_TRUE(silent(out, expectedLength + 50));
-        EXPECT_GT(std::fabs(out.getSample(2, expectedLength - 60)) + std::fabs(out.getSample(2, expectedLength - 61)),
+        EXPECT_GT(std::fabs(out.getSample(2, expectedLength - 60)) +
+                      std::fabs(out.getSample(2, expectedLength - 61)),
                   0.0f);
         EXPECT_FALSE(player.isPlaying());
 
@@ -327,12 +331,16 @@ TEST_F(PlayerFixture, AFileThatChangesWhilePlayingStopsPlaybackWithTheReason)
         std::function<void(const juce::File&)> change;
         const char* reason;
     } cases[] = {
-        {"truncated", [](const juce::File& f)
-         { std::filesystem::resize_file(f.getFullPathName().toStdString(), 200000); },
+        {"truncated",
+         [](const juce::File& f) { std::filesystem::resize_file(f.getFullPathName().toStdString(), 200000); },
          "truncated"},
         {"deleted", [](const juce::File& f) { ASSERT_TRUE(f.deleteFile()); }, "deleted"},
-        {"replaced", [&](const juce::File& f) { ASSERT_TRUE(other.copyFileTo(f.getSiblingFile("new.wav")));
-                                                ASSERT_TRUE(f.getSiblingFile("new.wav").moveFileTo(f)); },
+        {"replaced",
+         [&](const juce::File& f)
+         {
+             ASSERT_TRUE(other.copyFileTo(f.getSiblingFile("new.wav")));
+             ASSERT_TRUE(f.getSiblingFile("new.wav").moveFileTo(f));
+         },
          "replaced"},
     };
     for (const auto& failure : cases)

@@ -1,9 +1,9 @@
 // The device callback: what reaches the device's outputs is what the renderer makes of the
 // same samples, from the file or the live input, whatever the device's block length; MIDI
 // from the app's inputs reaches the processor.
+#include "PlayerAudioCallback.h"
 #include "InputFile.h"
 #include "OfflineRenderer.h"
-#include "PlayerAudioCallback.h"
 #include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +79,8 @@ juce::AudioBuffer<float> renderFile(const ScratchFolder& folder, const juce::Fil
 // (its first numInputs channels), numOutputs outputs filled with garbage beforehand. Before
 // each callback it waits until the player has the samples ready, so that nothing underruns.
 juce::AudioBuffer<float> runDevice(PlayerAudioCallback& callback, FilePlayer& player,
-                                   const juce::AudioBuffer<float>& input, int numInputs, int numOutputs, int total,
-                                   int deviceBlock)
+                                   const juce::AudioBuffer<float>& input, int numInputs, int numOutputs,
+                                   int total, int deviceBlock)
 {
     juce::AudioBuffer<float> out(numOutputs, total);
     juce::AudioBuffer<float> in(4, total);
@@ -138,11 +138,12 @@ struct Rig
         configure(processor);
         callback.audioDeviceAboutToStart(&device);
         // The renderer's settling: the processor's glides end on silence before the file.
-        run(juce::AudioBuffer<float>(4, 1), 0, 2, OfflineRenderer::settlingSamples(preparedBlock), preparedBlock);
+        run(juce::AudioBuffer<float>(4, 1), 0, 2, OfflineRenderer::settlingSamples(preparedBlock),
+            preparedBlock);
     }
 
-    juce::AudioBuffer<float> run(const juce::AudioBuffer<float>& input, int numInputs, int numOutputs, int total,
-                                 int deviceBlock)
+    juce::AudioBuffer<float> run(const juce::AudioBuffer<float>& input, int numInputs, int numOutputs,
+                                 int total, int deviceBlock)
     {
         return runDevice(callback, player, input, numInputs, numOutputs, total, deviceBlock);
     }
@@ -172,7 +173,8 @@ TEST_F(CallbackFixture, TheFilePlaysAsTheRendererRendersItInAnyDeviceBlockLength
     } cases[] = {{preparedBlock, 2}, {4 * preparedBlock, 4}, {700, 2}, {preparedBlock, 1}};
     for (const auto& device : cases)
     {
-        SCOPED_TRACE(testing::Message() << device.deviceBlock << "-sample calls, " << device.outputs << " outputs");
+        SCOPED_TRACE(testing::Message()
+                     << device.deviceBlock << "-sample calls, " << device.outputs << " outputs");
         Rig rig;
         rig.startDevice();
         ASSERT_EQ(rig.player.open(file), "");
@@ -185,12 +187,14 @@ TEST_F(CallbackFixture, TheFilePlaysAsTheRendererRendersItInAnyDeviceBlockLength
         {
             EXPECT_TRUE(sameSamples(ear(out, c, 0, LumarindAudioProcessor::latencySamples),
                                     silence(LumarindAudioProcessor::latencySamples)));
-            EXPECT_TRUE(sameSamples(ear(out, c, LumarindAudioProcessor::latencySamples, rendered.getNumSamples()),
-                                    ear(rendered, c, 0, rendered.getNumSamples())))
+            EXPECT_TRUE(
+                sameSamples(ear(out, c, LumarindAudioProcessor::latencySamples, rendered.getNumSamples()),
+                            ear(rendered, c, 0, rendered.getNumSamples())))
                 << "ear " << c;
         }
         for (int c = 2; c < device.outputs; ++c)
-            EXPECT_TRUE(sameSamples(ear(out, c, 0, total), silence(total))) << "output " << c << " is not silent";
+            EXPECT_TRUE(sameSamples(ear(out, c, 0, total), silence(total)))
+                << "output " << c << " is not silent";
     }
 }
 
@@ -222,8 +226,9 @@ TEST_F(CallbackFixture, LiveInputPlaysTheDevicesFirstFourInputsAndTheFileWaits)
         const int total = LumarindAudioProcessor::latencySamples + rendered.getNumSamples();
         const auto out = rig.run(live, inputs, 2, total, preparedBlock);
         for (int c = 0; c < 2; ++c)
-            EXPECT_TRUE(sameSamples(ear(out, c, LumarindAudioProcessor::latencySamples, rendered.getNumSamples()),
-                                    ear(rendered, c, 0, rendered.getNumSamples())))
+            EXPECT_TRUE(
+                sameSamples(ear(out, c, LumarindAudioProcessor::latencySamples, rendered.getNumSamples()),
+                            ear(rendered, c, 0, rendered.getNumSamples())))
                 << "ear " << c;
         // Nothing of the file was taken meanwhile.
         EXPECT_EQ(rig.player.position(), 0);

@@ -75,8 +75,10 @@ TEST(PlayerRealtime, TheCountersSeeWhatTheyCount)
     const juce::File root("/");
     EXPECT_EQ(count([&] { EXPECT_TRUE(root.exists()); }).files, 1);
     char byte = 0;
-    EXPECT_EQ(count([&] { EXPECT_EQ(juce::FileInputStream(juce::File("/proc/self/stat")).read(&byte, 1), 1); }).files,
-              2);
+    EXPECT_EQ(
+        count([&] { EXPECT_EQ(juce::FileInputStream(juce::File("/proc/self/stat")).read(&byte, 1), 1); })
+            .files,
+        2);
 }
 
 TEST(PlayerRealtime, ReadingNeitherAllocatesNorLocksNorTouchesFiles)
@@ -137,8 +139,8 @@ TEST(PlayerRealtime, TheDeviceCallbackTakesNoLockButTheProcessorsCallbackLock)
     juce::AudioBuffer<float> out(4, block);
     const auto callOnce = [&](int inputs)
     {
-        callback.audioDeviceIOCallbackWithContext(in.getArrayOfReadPointers(), inputs, out.getArrayOfWritePointers(),
-                                                  4, block, {});
+        callback.audioDeviceIOCallbackWithContext(in.getArrayOfReadPointers(), inputs,
+                                                  out.getArrayOfWritePointers(), 4, block, {});
     };
     for (auto source : {PlayerAudioCallback::Source::file, PlayerAudioCallback::Source::liveInput})
     {

@@ -2,6 +2,7 @@
 
 #include "FilePlayer.h"
 #include "RenderTestSupport.h"
+#include "SparseRf64.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -104,61 +105,18 @@ inline juce::AudioBuffer<float> excerpt(const juce::AudioBuffer<float>& source, 
     return out;
 }
 
-// ---- Long files without the disk space: RF64 headers over sparse data ----
+// ---- Long files without the disk space ----
 
-// The byte where the samples of writeSparseRf64's files start.
-constexpr juce::int64 rf64DataStart = 80;
+constexpr juce::int64 rf64DataStart = sparse_rf64::dataStart;
 
-// A 24-bit RF64 file of `frames` frames of silence, whose samples are never written: the
-// file system keeps them as a hole, so hours of audio take no space.
 inline void writeSparseRf64(const juce::File& file, int channels, int sampleRate, juce::int64 frames)
 {
-    const int blockAlign = channels * 3;
-    const juce::int64 dataBytes = frames * blockAlign;
-    juce::MemoryOutputStream header;
-    header.write("RF64", 4);
-    header.writeInt(-1);
-    header.write("WAVE", 4);
-    header.write("ds64", 4);
-    header.writeInt(28);
-    header.writeInt64(rf64DataStart - 8 + dataBytes);
-    header.writeInt64(dataBytes);
-    header.writeInt64(frames);
-    header.writeInt(0);
-    header.write("fmt ", 4);
-    header.writeInt(16);
-    header.writeShort(1);
-    header.writeShort(static_cast<short>(channels));
-    header.writeInt(sampleRate);
-    header.writeInt(sampleRate * blockAlign);
-    header.writeShort(static_cast<short>(blockAlign));
-    header.writeShort(24);
-    header.write("data", 4);
-    header.writeInt(-1);
-    ASSERT_EQ(static_cast<juce::int64>(header.getDataSize()), rf64DataStart);
-    ASSERT_TRUE(file.replaceWithData(header.getData(), header.getDataSize()));
-    std::filesystem::resize_file(file.getFullPathName().toStdString(),
-                                 static_cast<std::uintmax_t>(rf64DataStart + dataBytes));
+    ASSERT_TRUE(sparse_rf64::create(file, channels, sampleRate, frames)) << file.getFullPathName();
 }
 
-// Writes `samples` as 24-bit frames into a writeSparseRf64 file from frame `at` on.
 inline void writeRf64Frames(const juce::File& file, juce::int64 at, const juce::AudioBuffer<float>& samples)
 {
-    const int channels = samples.getNumChannels();
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(samples.getNumSamples() * channels * 3));
-    for (int i = 0; i < samples.getNumSamples(); ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto value = static_cast<int>(std::lround(std::clamp(samples.getSample(c, i), -1.0f, 1.0f) * 8388607.0f));
-            for (int b = 0; b < 3; ++b)
-                bytes.push_back(static_cast<char>((value >> (8 * b)) & 0xff));
-        }
-    std::fstream stream(file.getFullPathName().toStdString(), std::ios::in | std::ios::out | std::ios::binary);
-    ASSERT_TRUE(stream.good());
-    stream.seekp(static_cast<std::streamoff>(rf64DataStart + at * channels * 3));
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(stream.good());
+    ASSERT_TRUE(sparse_rf64::writeFrames(file, at, samples)) << file.getFullPathName();
 }
 
 // The samples JUCE's own reader finds in `file` from `start` on.
