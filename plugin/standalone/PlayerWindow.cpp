@@ -4,6 +4,7 @@
 #include "TransportPalette.h"
 
 #include <iostream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -164,6 +165,18 @@ bool PlayerWindow::keyPressed(const juce::KeyPress& key)
 
 bool PlayerWindow::openFile(const juce::File& file)
 {
+    // A pipe or a device would block the window while it is opened, waiting for a writer.
+    struct stat status
+    {
+    };
+    if (::stat(file.getFullPathName().toRawUTF8(), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !S_ISDIR(status.st_mode))
+    {
+        showMessage(file.getFileName() + ": not a regular file (a pipe or a device)",
+                    TransportStrip::MessageKind::error);
+        log("cannot read " + file.getFullPathName() + ": not a regular file");
+        return false;
+    }
     const bool wasPlaying = parts.player.isPlaying();
     const auto problem = parts.player.open(file);
     if (problem.isNotEmpty())
