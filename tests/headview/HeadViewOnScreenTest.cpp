@@ -110,9 +110,11 @@ TEST(HeadViewFrames, OneWhenShownOnePerRequestAndNoneWhileIdle)
 {
     HeadViewWindow window;
     ASSERT_TRUE(window.firstFrame().isValid());
-    std::this_thread::sleep_for(300ms);
     // The view asks for its first frame itself. When X maps the new GL window after the
-    // context is up, its expose event asks for one more (JUCE redraws exposed GL windows).
+    // context is up, its expose event asks for one more (JUCE redraws exposed GL windows),
+    // once JUCE handles it: that can wait for the next X event, so it is made to come.
+    window.handlePendingWindowSystemEvents();
+    std::this_thread::sleep_for(300ms);
     const int shown = window.view().framesDrawn();
     EXPECT_GE(shown, 1);
     EXPECT_LE(shown, 2) << "frames after the view came up";

@@ -1,5 +1,15 @@
 #include "OnScreenHarness.h"
 
+#include <gtest/gtest.h>
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <cstdint>
+#include <thread>
+
 namespace headview
 {
 using namespace juce::gl;
@@ -22,6 +32,7 @@ CapturingHeadView::~CapturingHeadView()
 
 void CapturingHeadView::renderOpenGL()
 {
+    display = glXGetCurrentDisplay();
     const float yaw = headYaw.load(), pitch = headPitch.load(), roll = headRoll.load();
     OpenGLDemo::renderOpenGL();
 
@@ -131,6 +142,42 @@ juce::Image HeadViewWindow::repaintedFrame()
             headView->glContext.triggerRepaint();
         });
     return headView->waitForFrameAfter(before);
+}
+
+void HeadViewWindow::handlePendingWindowSystemEvents()
+{
+    auto* display = static_cast<Display*>(headView->xDisplay());
+    ASSERT_NE(display, nullptr) << "no frame drawn yet";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;)
+    {
+        // Checked where JUCE reads the connection, between two of its reads.
+        bool handled = false;
+        onMessageThread(
+            [&]
+            {
+                pollfd socket{XConnectionNumber(display), POLLIN, 0};
+                const bool unread = poll(&socket, 1, 0) > 0;
+                const bool waiting = XEventsQueued(display, QueuedAlready) > 0;
+                handled = !unread && !waiting;
+                if (waiting && !unread)
+                {
+                    const auto window = static_cast<::Window>(
+                        reinterpret_cast<std::uintptr_t>(content->getPeer()->getNativeHandle()));
+                    XEvent nudge{};
+                    nudge.xclient.type = ClientMessage;
+                    nudge.xclient.window = window;
+                    nudge.xclient.message_type = XA_STRING;
+                    nudge.xclient.format = 32;
+                    XSendEvent(display, window, False, NoEventMask, &nudge);
+                    XFlush(display);
+                }
+            });
+        if (handled)
+            return;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "JUCE left X events unhandled";
+        std::this_thread::sleep_for(5ms);
+    }
 }
 
 void HeadViewWindow::replacePeer()

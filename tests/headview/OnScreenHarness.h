@@ -2,6 +2,7 @@
 
 #include "OpenGLDemo.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -28,6 +29,10 @@ class CapturingHeadView : public OpenGLDemoClasses::OpenGLDemo
 
     int framesDrawn() const;
 
+    // The X connection the view's GL context draws through (JUCE's own); null before the
+    // first frame.
+    void* xDisplay() const { return display.load(); }
+
     // Waits until more than the given number of frames are drawn and returns the latest;
     // an invalid image if none came in time.
     juce::Image waitForFrameAfter(int frameCount, std::chrono::milliseconds timeout = 10s) const;
@@ -44,6 +49,7 @@ class CapturingHeadView : public OpenGLDemoClasses::OpenGLDemo
         float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
     };
 
+    std::atomic<void*> display{nullptr};
     mutable std::mutex mutex;
     mutable std::condition_variable frameDrawn;
     int frames = 0;
@@ -74,6 +80,14 @@ class HeadViewWindow
 
     // Takes the window off the desktop and puts it back, which gives it a new native peer.
     void replacePeer();
+
+    // Returns once JUCE has handled every X event its connection has received so far. JUCE
+    // reads the connection only when its socket has something to read; events that an Xlib
+    // call waiting for a reply has already taken off the socket (JUCE's own XSync after it
+    // maps a GL window, for one) wait in Xlib's queue until something more arrives, which on
+    // an idle virtual display can be long after. While events wait there, the window is sent
+    // one more, which JUCE ignores, so that JUCE reads the connection again.
+    void handlePendingWindowSystemEvents();
 
     juce::Component& window() { return *content; }
 
