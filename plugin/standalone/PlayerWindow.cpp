@@ -258,8 +258,10 @@ juce::String PlayerWindow::liveInputNote() const
     if (inputs == 0)
         return "Live input: " + device->getName() +
                " has no inputs open; choose them in Options > Audio settings...";
-    return "Live input: " + juce::String(std::min(inputs, 4)) + " of " + device->getName() +
-           "'s inputs as W, X, Y and Z" + (inputs < 4 ? juce::String(" (the rest silent)") : juce::String());
+    if (inputs >= 4)
+        return "Live input: the first 4 inputs of " + device->getName() + " are the B-format channels";
+    return "Live input: " + device->getName() + " has " + juce::String(inputs) +
+           (inputs == 1 ? " input" : " inputs") + " open; the B-format channels past them are silent";
 }
 
 void PlayerWindow::timerCallback()
