@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-ChunkedFileIo::ChunkedFileIo(juce::AudioFormatReader& input, juce::AudioFormatWriter& output, int samplesPerChunk)
-    : reader(input), writer(output), chunkSamples(samplesPerChunk)
+ChunkedFileIo::ChunkedFileIo(SampleStream& samples, juce::AudioFormatWriter& output, int samplesPerChunk)
+    : input(samples), writer(output), chunkSamples(samplesPerChunk)
 {
     for (auto& slot : slots)
         slot.samples.setSize(4, chunkSamples);
@@ -40,6 +40,12 @@ void ChunkedFileIo::write(juce::int64 index, int first, int count)
         writes.push_back({static_cast<int>(index % numChunks), first, count});
     }
     changed.notify_all();
+}
+
+std::optional<juce::int64> ChunkedFileIo::inputLength()
+{
+    const std::lock_guard lock(mutex);
+    return inputEnd;
 }
 
 bool ChunkedFileIo::writeFailedSoFar()
@@ -89,9 +95,17 @@ void ChunkedFileIo::run()
             const juce::int64 chunk = nextRead++;
             Slot& slot = slots[static_cast<size_t>(chunk % numChunks)];
             slot.read = false;
+            const bool ended = inputEnd.has_value();
             lock.unlock();
-            readInto(slot, chunk);
+            const int got = ended ? 0 : readInto(slot);
+            if (ended)
+            {
+                slot.samples.clear();
+                slot.readFailed = false;
+            }
             lock.lock();
+            if (!ended && got >= 0 && got < chunkSamples)
+                inputEnd = chunk * chunkSamples + got;
             slot.chunk = chunk;
             slot.read = true;
         }
@@ -99,13 +113,13 @@ void ChunkedFileIo::run()
     }
 }
 
-void ChunkedFileIo::readInto(Slot& slot, juce::int64 chunk)
+int ChunkedFileIo::readInto(Slot& slot)
 {
-    const juce::int64 position = chunk * chunkSamples;
-    const auto available =
-        static_cast<int>(std::clamp<juce::int64>(reader.lengthInSamples - position, 0, chunkSamples));
-    slot.samples.clear(available, chunkSamples - available);
-    slot.readFailed = available > 0 && !reader.read(slot.samples.getArrayOfWritePointers(), 4, position, available);
+    const int got = input.read(slot.samples.getArrayOfWritePointers(), chunkSamples);
+    slot.readFailed = got < 0;
+    if (got >= 0)
+        slot.samples.clear(got, chunkSamples - got);
+    return got;
 }
 
 bool ChunkedFileIo::writeOut(const WriteJob& job)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "SampleStream.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,14 +18,15 @@
 // processing itself, and a second core can do it meanwhile. Chunks are read in order, a few
 // ahead of the processing, and written in order; a chunk is read again (further on in the file)
 // only after it has been written. Output samples are written exactly as handed over, so the
-// files are the same as with reads and writes in line.
+// files are the same as with reads and writes in line. The input is read to its end, which a
+// stream only shows there; the chunks after it are silence.
 class ChunkedFileIo
 {
   public:
     static constexpr int numChunks = 3;
 
     // chunkSamples: samples per chunk and channel (input: 4 channels, output: 2).
-    ChunkedFileIo(juce::AudioFormatReader& input, juce::AudioFormatWriter& output, int chunkSamples);
+    ChunkedFileIo(SampleStream& input, juce::AudioFormatWriter& output, int chunkSamples);
     // Stops after the read or write under way; whatever is still queued is dropped.
     ~ChunkedFileIo();
     ChunkedFileIo(const ChunkedFileIo&) = delete;
@@ -32,6 +36,10 @@ class ChunkedFileIo
     // zeros past the end of the file), once read. Channels 0 and 1 may be overwritten with
     // output. nullptr if reading it failed.
     float* const* waitForChunk(juce::int64 index);
+
+    // The input's length, once a chunk read has reached its end (at the latest when the chunk
+    // after the last sample has been waited for); empty until then.
+    std::optional<juce::int64> inputLength();
 
     // Queues samples [first, first + count) of channels 0 and 1 of chunk `index` for writing
     // (count may be 0) and hands the chunk back. Every chunk waited for is handed back, in order.
@@ -62,10 +70,11 @@ class ChunkedFileIo
     };
 
     void run();
-    void readInto(Slot& slot, juce::int64 chunk);
+    // The samples read into the slot (fewer than a chunk at the input's end), or -1.
+    int readInto(Slot& slot);
     bool writeOut(const WriteJob& job);
 
-    juce::AudioFormatReader& reader;
+    SampleStream& input;
     juce::AudioFormatWriter& writer;
     const int chunkSamples;
     std::array<Slot, numChunks> slots;
@@ -83,6 +92,7 @@ class ChunkedFileIo
     bool writing = false;
     bool writeFailed = false;
     bool stopping = false;
+    std::optional<juce::int64> inputEnd;
     std::array<float, 2> peaks{};
 
     std::thread worker;

@@ -1,6 +1,7 @@
 #include "OfflineRenderer.h"
 
 #include "ChunkedFileIo.h"
+#include "ReaderStream.h"
 
 #include <algorithm>
 
@@ -46,42 +47,59 @@ int OfflineRenderer::chunkSamples(int samplesPerBlock)
 OfflineRenderer::Result OfflineRenderer::render(juce::AudioFormatReader& input,
                                                 juce::AudioFormatWriter& output, const Progress& progress)
 {
-    Result result;
-    result.inputSamples = input.lengthInSamples;
-    prepare(input.sampleRate);
+    ReaderStream stream(input);
+    return render(stream, output, progress);
+}
 
-    const juce::int64 total = input.lengthInSamples + (sameLength ? 0 : tailSamples());
+OfflineRenderer::Result OfflineRenderer::render(SampleStream& input, juce::AudioFormatWriter& output,
+                                                const Progress& progress)
+{
+    Result result;
+    prepare(input.sampleRate());
+
+    const juce::int64 tail = sameLength ? 0 : tailSamples();
+    // Known at once for a file; for a stream once the chunk with its last sample is read.
+    std::optional<juce::int64> total;
+    if (const auto length = input.exactLength())
+        total = *length + tail;
+    const juce::int64 announced = input.estimatedLength().value_or(0) + tail;
     // Output samples still owed to the latency before the first one that belongs to the file.
     int latencyLeft = LumarindAudioProcessor::latencySamples;
     const int chunkLength = chunkSamples(blockSize);
     ChunkedFileIo files(input, output, chunkLength);
     juce::int64 rendered = 0;
 
-    for (juce::int64 chunk = 0; rendered < total; ++chunk)
+    for (juce::int64 chunk = 0; !total || rendered < *total; ++chunk)
     {
         float* const* samples = files.waitForChunk(chunk);
         if (samples == nullptr)
         {
-            result.error = "reading the input failed at sample " + juce::String(chunk * chunkLength);
+            const auto why = input.failure();
+            result.error = "reading the input failed at sample " + juce::String(chunk * chunkLength) +
+                           (why.empty() ? juce::String() : ": " + juce::String::fromUTF8(why.c_str()));
             return result;
         }
+        if (!total)
+            if (const auto length = files.inputLength())
+                total = *length + tail;
         // The output of a chunk is one stretch: only the first blocks lose samples to the
         // latency, only the last ones to the end.
         int first = 0;
         int count = 0;
-        for (int start = 0; start < chunkLength && rendered < total; start += blockSize)
+        for (int start = 0; start < chunkLength && (!total || rendered < *total); start += blockSize)
         {
             juce::AudioBuffer<float> view(samples, 4, start, blockSize);
             processor.processBlock(view, midi);
 
             const int skip = std::min(latencyLeft, blockSize);
             latencyLeft -= skip;
-            const auto n = static_cast<int>(std::min<juce::int64>(blockSize - skip, total - rendered));
+            const auto n = static_cast<int>(total ? std::min<juce::int64>(blockSize - skip, *total - rendered)
+                                                  : blockSize - skip);
             if (count == 0)
                 first = start + skip;
             count += n;
             rendered += n;
-            if (progress && !progress(rendered, total))
+            if (progress && !progress(rendered, total ? *total : std::max(announced, rendered)))
             {
                 result.cancelled = true;
                 return result;
@@ -97,6 +115,7 @@ OfflineRenderer::Result OfflineRenderer::render(juce::AudioFormatReader& input,
         result.error = "writing the output failed (disk full?)";
         return result;
     }
+    result.inputSamples = *total - tail;
     result.samplesWritten = rendered;
     result.peak = files.peak();
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumarindAudioProcessor.h"
+#include "SampleStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -32,7 +33,8 @@ class OfflineRenderer
     };
 
     // Told the output samples rendered so far and in all after every block; returning false
-    // stops the render between two blocks.
+    // stops the render between two blocks. Until a stream's end has been read, the total is
+    // what its container announces (at least what is written).
     using Progress = std::function<bool(juce::int64 written, juce::int64 total)>;
 
     OfflineRenderer(LumarindAudioProcessor& processor, int blockSize, bool sameLength);
@@ -45,6 +47,9 @@ class OfflineRenderer
     int tailSamples() const;
 
     Result render(juce::AudioFormatReader& input, juce::AudioFormatWriter& output, const Progress& progress);
+    // The same for an input whose length may show only at its end (a pipe, a compressed
+    // stream): the output is what a file of the same samples gives.
+    Result render(SampleStream& input, juce::AudioFormatWriter& output, const Progress& progress);
 
     // Samples per file access: whole blocks, at least about a third of a second at 48 kHz.
     static int chunkSamples(int blockSize);
