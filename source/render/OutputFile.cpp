@@ -1,10 +1,15 @@
 #include "OutputFile.h"
 
+#include "StreamedWavWriter.h"
 #include "TrackedOutputStream.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -43,15 +48,16 @@ OutputFile::OutputFile(const juce::File& targetFile, const juce::File& temporary
     format = formats.findFormatForFileExtension(target.getFileExtension());
 }
 
+OutputFile::OutputFile(int fd, int bits) : bitsPerSample(bits), descriptor(fd) {}
+
 OutputFile::~OutputFile()
 {
     audioWriter.reset();
-    if (!committed)
+    if (!committed && descriptor < 0)
         temporary.deleteFile();
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target,
-                                               bool floatSamples, double sampleRate,
+std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target, bool floatSamples, double sampleRate,
                                                juce::String& error)
 {
     const auto fail = [&](const juce::String& reason)
@@ -82,8 +88,26 @@ std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target,
     return file;
 }
 
+std::unique_ptr<OutputFile> OutputFile::toPipe(int descriptor, bool floatSamples, double sampleRate,
+                                               juce::String& error)
+{
+    // The header stores the rate as a whole number.
+    if (sampleRate != std::floor(sampleRate) || sampleRate > 0xffffffff / 8.0)
+    {
+        error = "cannot write standard output: WAV cannot hold a rate of " + juce::String(sampleRate) + " Hz";
+        return nullptr;
+    }
+    const int bits = floatSamples ? 32 : 24;
+    std::unique_ptr<OutputFile> file(new OutputFile(descriptor, bits));
+    file->audioWriter = std::make_unique<StreamedWavWriter>(new PipeOutputStream(descriptor, file->piped),
+                                                            sampleRate, 2, floatSamples);
+    return file;
+}
+
 juce::String OutputFile::describeFormat() const
 {
+    if (descriptor >= 0)
+        return juce::String("WAV stream, ") + (bitsPerSample == 32 ? "32-bit float" : "24-bit");
     const auto container = format->getFormatName().upToFirstOccurrenceOf(" ", false, false);
     return container + ", " + (bitsPerSample == 32 ? "32-bit float" : "24-bit");
 }
@@ -92,6 +116,8 @@ juce::String OutputFile::commit(juce::int64 expectedSamples)
 {
     // The writers finish their headers (and FLAC its last frames) when destroyed.
     audioWriter.reset();
+    if (descriptor >= 0)
+        return finishPipe(expectedSamples);
     if (auto error = checkReadsBack(expectedSamples); error.isNotEmpty())
         return error;
 
@@ -113,5 +139,39 @@ juce::String OutputFile::checkReadsBack(juce::int64 expectedSamples)
         format->createReaderFor(new juce::FileInputStream(temporary), true));
     if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples != expectedSamples)
         return "cannot write " + target.getFullPathName() + ": the written file is incomplete (disk full?)";
+    return {};
+}
+
+juce::String OutputFile::pipeFailure() const
+{
+    if (descriptor < 0 || piped.error == 0)
+        return {};
+    return "writing standard output failed: " + juce::String(std::strerror(piped.error)) +
+           (piped.error == EPIPE ? " (its reader closed it)" : "");
+}
+
+// A pipe keeps the header's "until the end" sizes. Standard output redirected to a file gets
+// the true sizes written in place, as a WAV file would have them; a file opened for
+// appending cannot be written in place, nor one that did not start at the header.
+juce::String OutputFile::finishPipe(juce::int64 expectedSamples)
+{
+    if (auto failure = pipeFailure(); failure.isNotEmpty())
+        return failure;
+    const juce::int64 dataBytes = expectedSamples * 2 * bitsPerSample / 8;
+    struct stat status = {};
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    const int flags = fcntl(descriptor, F_GETFL);
+    const off_t start = end - static_cast<off_t>(piped.written);
+    const auto fields = StreamedWavWriter::sizeFields(dataBytes);
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && end >= 0 && start >= 0 && flags >= 0 &&
+        (flags & O_APPEND) == 0 && !fields.empty() &&
+        piped.written == dataBytes + StreamedWavWriter::headerBytes)
+    {
+        const bool patched = pwrite(descriptor, fields.data(), 4, start + 4) == 4 &&
+                             pwrite(descriptor, fields.data() + 4, 4, start + 40) == 4;
+        if (!patched)
+            return "writing standard output failed: " + juce::String(std::strerror(errno));
+    }
+    committed = true;
     return {};
 }
