@@ -1,8 +1,14 @@
 #pragma once
 
+#include "AmbisonicsDeclaration.h"
+#include "SampleStream.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
+
+class FfmpegAudioReader;
 
 // Opens the B-format input and refuses, with the reason, anything the render cannot use.
 class InputFile
@@ -23,4 +29,28 @@ class InputFile
     // formats, or not four channels at a usable sample rate.
     static std::unique_ptr<juce::AudioFormatReader> open(const juce::File& file, juce::String& error,
                                                          Formats formats = Formats::renderer);
+
+    // What orvella-render reads: the samples, what the input declares about its Ambisonics,
+    // and which stream of which container it is, for anything but a WAV, AIFF or FLAC file.
+    struct Media
+    {
+        std::unique_ptr<SampleStream> samples;
+        std::optional<AmbisonicsDeclaration> declaration;
+        // Empty for a file JUCE's readers open; else, e.g., "stream 1 (aac) of a
+        // mov,mp4,m4a,3gp,3g2,mj2 container" or "a WAV stream".
+        juce::String description;
+        // The samples' reader when FFmpeg reads them (its time base and start time), else null.
+        FfmpegAudioReader* ffmpeg = nullptr;
+    };
+
+    // A file that JUCE's readers open is read as open() reads it, sample for sample; any
+    // other goes to FFmpeg (MP4/MOV, MKV/WebM, Ogg Opus, ...), which reads its first 4-channel
+    // audio stream, or `stream` (numbered as FFmpeg and ffprobe number streams). Returns
+    // nothing and sets error when the file cannot be rendered.
+    static std::optional<Media> openMedia(const juce::File& file, std::optional<int> stream,
+                                          juce::String& error);
+
+    // A stream on a file descriptor (standard input): a WAV stream, read as a file of the same
+    // samples is read, or any other stream FFmpeg reads without seeking (Ogg, Matroska, ...).
+    static std::optional<Media> openPipe(int descriptor, std::optional<int> stream, juce::String& error);
 };
