@@ -2,7 +2,7 @@
 
 // Turns SIGINT and SIGTERM into a flag that the render loop checks between blocks, so that
 // an interrupted render still removes its temporary file before the program exits. A file
-// size limit is likewise turned into an ordinary write error.
+// size limit, and a pipe closed by its reader, are likewise turned into ordinary write errors.
 class InterruptSignals
 {
   public:

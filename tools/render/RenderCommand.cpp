@@ -34,6 +34,17 @@ int fail(RenderCommand::Environment& environment, const juce::String& message, i
     return status;
 }
 
+RenderOptions::InputFormat formatOf(AmbisonicsDeclaration::Layout layout)
+{
+    return layout == AmbisonicsDeclaration::Layout::fuma ? RenderOptions::InputFormat::fuma
+                                                         : RenderOptions::InputFormat::ambix;
+}
+
+juce::String nameOf(RenderOptions::InputFormat format)
+{
+    return format == RenderOptions::InputFormat::fuma ? "FuMa" : "ambiX";
+}
+
 struct RenderRun
 {
     const RenderOptions& options;
@@ -42,42 +53,76 @@ struct RenderRun
     int execute()
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
+        const bool fromPipe = options.inputIsStandardInput();
+        const bool toPipe = options.outputIsStandardOutput();
         const auto inputFile = resolve(options.inputPath);
         const auto outputFile = resolve(options.outputPath);
-        if (sameFile(inputFile, outputFile))
+        if (!fromPipe && !toPipe && sameFile(inputFile, outputFile))
             return fail(environment, "the output would replace the input " + inputFile.getFullPathName(),
                         RenderCommand::invalidCommandLine);
 
         juce::String error;
-        const auto reader = InputFile::open(inputFile, error);
-        if (reader == nullptr)
+        auto input = fromPipe ? InputFile::openPipe(environment.inputDescriptor, options.streamIndex, error)
+                              : InputFile::openMedia(inputFile, options.streamIndex, error);
+        if (!input)
             return fail(environment, error, RenderCommand::renderFailed);
+        const auto inputName = fromPipe ? juce::String("standard input") : inputFile.getFullPathName();
 
+        // The layout the input declares serves unless --input-format says otherwise; one that
+        // cannot be rendered stops here.
+        RenderOptions settings = options;
+        juce::String declared;
+        if (const auto& declaration = input->declaration)
+        {
+            const auto origin = juce::String(declaration->originText());
+            if (!declaration->layout)
+                return fail(environment,
+                            "cannot render " + inputName + ": " + juce::String(declaration->refusal),
+                            RenderCommand::renderFailed);
+            const auto format = formatOf(*declaration->layout);
+            if (options.inputFormat && *options.inputFormat != format)
+                environment.err << "orvella-render: warning: " << inputName << " declares " << nameOf(format)
+                                << " (" << origin << "); rendering it as " << nameOf(*options.inputFormat)
+                                << ", as --input-format says\n";
+            settings.inputFormat = options.inputFormat.value_or(format);
+            declared = nameOf(format) + ", as " + origin + " declares";
+        }
+
+        SampleStream& samples = *input->samples;
         LumarindAudioProcessor processor;
         processor.visualsWanted = false;
         // The file's rate first, so that a SOFA set is prepared once, for the rate it will run at.
-        processor.prepareToPlay(reader->sampleRate, options.blockSize);
-        if (error = ProcessorSetup::apply(options, processor); error.isNotEmpty())
+        processor.prepareToPlay(samples.sampleRate(), options.blockSize);
+        if (error = ProcessorSetup::apply(settings, processor); error.isNotEmpty())
             return fail(environment, error, RenderCommand::renderFailed);
 
-        const auto output = OutputFile::create(outputFile, options.sampleFormat == RenderOptions::SampleFormat::float32,
-                                              reader->sampleRate, error);
+        const bool floatSamples = options.sampleFormat == RenderOptions::SampleFormat::float32;
+        const auto output =
+            toPipe
+                ? OutputFile::toPipe(environment.outputDescriptor, floatSamples, samples.sampleRate(), error)
+                : OutputFile::create(outputFile, floatSamples, samples.sampleRate(), error);
         if (output == nullptr)
             return fail(environment, error, RenderCommand::renderFailed);
 
-        return render(processor, *reader, *output, outputFile, started);
+        juce::StringArray read;
+        read.add(input->description);
+        read.add(declared);
+        read.removeEmptyStrings();
+        return render(processor, samples, *output,
+                      toPipe ? juce::String("standard output") : outputFile.getFullPathName(),
+                      read.joinIntoString("; "), started);
     }
 
-    int render(LumarindAudioProcessor& processor, juce::AudioFormatReader& reader, OutputFile& output,
-               const juce::File& outputFile, double started)
+    int render(LumarindAudioProcessor& processor, SampleStream& input, OutputFile& output,
+               const juce::String& outputName, const juce::String& inputDescription, double started)
     {
-        const bool showProgress =
-            !options.quiet && environment.errIsTerminal &&
-            static_cast<double>(reader.lengthInSamples) / reader.sampleRate > progressMinimumSeconds;
-        ProgressBar progressBar(environment.err, showProgress, reader.sampleRate);
+        const auto length = input.estimatedLength().value_or(0);
+        const bool showProgress = !options.quiet && environment.errIsTerminal &&
+                                  static_cast<double>(length) / input.sampleRate() > progressMinimumSeconds;
+        ProgressBar progressBar(environment.err, showProgress, input.sampleRate());
 
         OfflineRenderer renderer(processor, options.blockSize, options.sameLength);
-        const auto result = renderer.render(reader, output.writer(),
+        const auto result = renderer.render(input, output.writer(),
                                             [&](juce::int64 written, juce::int64 total)
                                             {
                                                 progressBar.update(written, total);
@@ -85,26 +130,35 @@ struct RenderRun
                                             });
         progressBar.finish();
 
+        // A stream cannot be taken back: its reader has what was written so far.
+        const juce::String lost = options.outputIsStandardOutput()
+                                      ? "; the stream on standard output is incomplete"
+                                      : "; nothing was written";
         if (result.cancelled)
-            return fail(environment, "interrupted; nothing was written", 128 + environment.interruption());
+            return fail(environment, "interrupted" + lost, 128 + environment.interruption());
+        if (auto failure = output.pipeFailure(); failure.isNotEmpty())
+            return fail(environment, failure, RenderCommand::renderFailed);
         if (result.error.isNotEmpty())
-            return fail(environment, result.error + "; nothing was written", RenderCommand::renderFailed);
+            return fail(environment, result.error + lost, RenderCommand::renderFailed);
         if (auto error = output.commit(result.samplesWritten); error.isNotEmpty())
             return fail(environment, error, RenderCommand::renderFailed);
 
         if (!options.quiet)
         {
             RenderSummary summary;
-            summary.outputPath = outputFile.getFullPathName().toStdString();
+            summary.outputPath = outputName.toStdString();
+            summary.inputDescription = inputDescription.toStdString();
             summary.formatDescription = output.describeFormat().toStdString();
             summary.filterDescription = ProcessorSetup::describeFilters(processor).toStdString();
-            summary.sampleRate = reader.sampleRate;
+            summary.sampleRate = input.sampleRate();
             summary.inputSamples = result.inputSamples;
             summary.samplesWritten = result.samplesWritten;
             summary.peak = result.peak;
             summary.integerOutput = options.sampleFormat == RenderOptions::SampleFormat::int24;
             summary.secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-            environment.out << summary.text() << std::flush;
+            // Standard output carries the samples then.
+            (options.outputIsStandardOutput() ? environment.err : environment.out)
+                << summary.text() << std::flush;
         }
         return RenderCommand::success;
     }

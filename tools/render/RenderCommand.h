@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The whole of orvella-render behind its command line: parse, set up the processor, open
@@ -25,6 +26,9 @@ class RenderCommand
         bool errIsTerminal = false;
         // The signal that asks the render to stop, or 0 while there is none.
         std::function<int()> interruption = [] { return 0; };
+        // What INPUT - reads and OUTPUT - writes.
+        int inputDescriptor = STDIN_FILENO;
+        int outputDescriptor = STDOUT_FILENO;
     };
 
     static int run(const std::vector<std::string>& arguments, Environment& environment);

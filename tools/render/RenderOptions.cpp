@@ -141,9 +141,9 @@ const std::vector<OptionRule>& optionRules()
         {"--sofa-decode", true,
          [](Options& o, const std::string& n, const std::string& v)
          {
-             return takeChoice<Options::SofaDecode>(o.sofaDecode, n, v,
-                                                    {{"all", Options::SofaDecode::all},
-                                                     {"five", Options::SofaDecode::five}});
+             return takeChoice<Options::SofaDecode>(
+                 o.sofaDecode, n, v,
+                 {{"all", Options::SofaDecode::all}, {"five", Options::SofaDecode::five}});
          }},
         {"--state", true,
          [](Options& o, const std::string& n, const std::string& v)
@@ -151,6 +151,16 @@ const std::vector<OptionRule>& optionRules()
              if (v.empty())
                  return n + " needs a file name";
              o.statePath = v;
+             return std::string();
+         }},
+        {"--stream", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             const auto index = parseInteger(v);
+             if (!index || *index < 0 || *index > Options::maxStreamIndex)
+                 return n + " takes a stream number from 0 to " + std::to_string(Options::maxStreamIndex) +
+                        " (as ffprobe numbers them), not " + inQuotes(v);
+             o.streamIndex = *index;
              return std::string();
          }},
         {"--bits", true,
@@ -200,8 +210,11 @@ std::string extensionOf(const std::string& path)
 }
 
 // The output's container comes from its name; the sample format must be one it can hold.
+// Standard output carries WAV, which holds either.
 std::string checkOutputName(const Options& options)
 {
+    if (options.outputIsStandardOutput())
+        return {};
     const auto extension = extensionOf(options.outputPath);
     const bool wav = extension == ".wav";
     const bool aiff = extension == ".aif" || extension == ".aiff";
@@ -313,12 +326,24 @@ Renders a first-order B-format file (4 channels) to binaural stereo through the 
 plug-in's own processor, so that the result is what the plug-in plays for the same input.
 
   INPUT                  4-channel WAV, AIFF or FLAC file (W, Y, Z, X for ambiX;
-                         W, X, Y, Z for FuMa)
+                         W, X, Y, Z for FuMa), or any media file FFmpeg reads (MP4,
+                         MOV, MKV, WebM, Ogg; AAC, Opus, Vorbis, FLAC, PCM, ...): its
+                         first 4-channel audio stream. - reads standard input: a WAV
+                         stream, or another stream FFmpeg reads without seeking.
   OUTPUT                 stereo file at the input's sample rate; its name chooses the
                          format: .wav, .aif/.aiff or .flac. An existing file is replaced.
+                         - writes a WAV stream to standard output.
+
+Input:
+  --stream N             render stream N of INPUT, numbered as ffprobe numbers them
+                         (Stream #0:N); it must be audio of 4 channels
+  --input-format ambix|fuma   channel order and weighting of INPUT (default ambix, or
+                         what INPUT declares: the SA3D box of an MP4 or MOV file, an
+                         Opus stream's channel mapping family 2, which also comes
+                         before --state's choice); given against a declaration, it
+                         wins with a warning
 
 Settings, in the plug-in's own units:
-  --input-format ambix|fuma   channel order and weighting of INPUT (default ambix)
   --yaw DEGREES          head yaw, -180 to 180 (default 0)
   --pitch DEGREES        head pitch, -180 to 180 (default 0)
   --roll DEGREES         head roll, -180 to 180 (default 0)
@@ -354,18 +379,32 @@ Output:
                          host would call the plug-in
   --quiet                no progress bar and no summary (errors are still printed)
   -h, --help             this text
-  --                     everything after it is a file name
+  --                     everything after it is a file name (- still means standard
+                         input or output; a file named - is ./-)
 
 The plug-in's 512-sample latency is removed: output sample n belongs to input sample n.
 Before INPUT, the processor runs on silence until every glide of its settings has settled,
 as it does in a host before playback starts; the output thus starts at the settings given.
+
+Media files are decoded sample for sample as FFmpeg reports the codec's delay and
+padding, at the stream's own rate. A layout that INPUT declares but that cannot be
+rendered (another order than the first, head-locked stereo beside the Ambisonics, a
+channel map other than 0, 1, 2, 3, other weightings) stops the render.
 
 The output is written to a hidden temporary file next to OUTPUT and renamed to OUTPUT
 only when complete; on an error, Ctrl-C or SIGTERM the temporary file is removed.
 A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
 terminal; a summary (duration, peak level per ear, time taken, speed) follows on stdout.
 
-Exit status: 0 done, 1 the render failed (input, SOFA, state or output problem),
+Standard output gets a WAV stream as it is rendered, whose header gives 0xFFFFFFFF as
+its sizes (as ffmpeg writes WAV to a pipe; ffmpeg and sox read such a stream to its end);
+redirected to a file, the file gets its true sizes at the end. The summary then goes to
+stderr. A WAV stream on standard input that announces its size must deliver it all; one
+that cannot know its size (0xFFFFFFFF, 0, or sox's size for a pipe) is read to its end.
+Pipes: ffmpeg -i video.mp4 -f wav - | orvella-render - - | ffmpeg -i - out.m4a
+
+Exit status: 0 done, 1 the render failed (input, SOFA, state or output problem, a
+stream cut short, a reader that closed standard output),
 2 invalid command line, 130 interrupted by Ctrl-C (143 by SIGTERM).
 )";
 }

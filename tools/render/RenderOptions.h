@@ -43,6 +43,9 @@ struct RenderOptions
 
     static constexpr int defaultBlockSize = 512;
     static constexpr int maxBlockSize = 65536;
+    static constexpr int maxStreamIndex = 65535;
+    // The name that stands for standard input as INPUT and standard output as OUTPUT.
+    static constexpr const char* standardStream = "-";
 
     std::string inputPath;
     std::string outputPath;
@@ -58,11 +61,16 @@ struct RenderOptions
     std::optional<std::string> sofaPath;
     std::optional<SofaDecode> sofaDecode;
     std::optional<std::string> statePath;
+    // The stream of INPUT to render, as FFmpeg numbers the streams of a media file.
+    std::optional<int> streamIndex;
     SampleFormat sampleFormat = SampleFormat::int24;
     int blockSize = defaultBlockSize;
     bool sameLength = false;
     bool quiet = false;
     bool helpRequested = false;
+
+    bool inputIsStandardInput() const { return inputPath == standardStream; }
+    bool outputIsStandardOutput() const { return outputPath == standardStream; }
 };
 
 struct RenderOptions::ParseResult

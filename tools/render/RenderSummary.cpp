@@ -25,6 +25,8 @@ std::string RenderSummary::text() const
     out << std::fixed;
     out << "Wrote " << outputPath << " (" << formatDescription << ", " << std::setprecision(0) << sampleRate
         << " Hz, stereo; filters: " << filterDescription << ")\n";
+    if (!inputDescription.empty())
+        out << "Read: " << inputDescription << "\n";
     out << std::setprecision(3) << "Duration: " << writtenSeconds << " s (input " << inputSeconds << " s)\n";
     out << "Peak: left " << decibels(peak[0]) << ", right " << decibels(peak[1]) << "\n";
     out << "Time: " << std::setprecision(2) << secondsTaken << " s, ";

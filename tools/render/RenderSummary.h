@@ -9,6 +9,8 @@
 struct RenderSummary
 {
     std::string outputPath;
+    // What was read, when INPUT is no WAV, AIFF or FLAC file; empty otherwise.
+    std::string inputDescription;
     std::string formatDescription;
     std::string filterDescription;
     double sampleRate = 0.0;
