@@ -93,6 +93,14 @@ TEST(RenderOptions, AcceptsEveryValueInRangeUpToTheEdges)
          { return o.inputPath == "a.wav" && o.outputPath == "b.wav" && o.yawDegrees == 5.0; }},
         {{"--", "-dash.wav", "-out.wav"},
          [](const Options& o) { return o.inputPath == "-dash.wav" && o.outputPath == "-out.wav"; }},
+        {withFiles({"--stream", "0"}), [](const Options& o) { return o.streamIndex == 0; }},
+        {withFiles({"--stream=65535"}), [](const Options& o) { return o.streamIndex == 65535; }},
+        {{"-", "-"}, [](const Options& o) { return o.inputIsStandardInput() && o.outputIsStandardOutput(); }},
+        {{"--bits", "32f", "in.mp4", "-"},
+         [](const Options& o)
+         { return o.outputIsStandardOutput() && o.sampleFormat == Options::SampleFormat::float32; }},
+        {{"--", "-", "-.wav"},
+         [](const Options& o) { return o.inputIsStandardInput() && !o.outputIsStandardOutput(); }},
         {{"in.wav", "--bogus", "-h"}, [](const Options& o) { return o.helpRequested; }},
         {{"--help"}, [](const Options& o) { return o.helpRequested; }},
     };
@@ -137,6 +145,11 @@ TEST(RenderOptions, RefusesBadCommandLinesWithAMessageNamingTheProblem)
         {withFiles({"--block", "1.5"}), "--block takes a whole number"},
         {withFiles({"--block", "-4"}), "--block takes a whole number"},
         {withFiles({"--bits", "16"}), "--bits takes 24 or 32f"},
+        {withFiles({"--stream", "-1"}), "--stream takes a stream number from 0 to 65535"},
+        {withFiles({"--stream", "65536"}), "--stream takes a stream number"},
+        {withFiles({"--stream", "1.5"}), "--stream takes a stream number"},
+        {withFiles({"--stream", "a:0"}), "--stream takes a stream number"},
+        {{"-", "out.mp3"}, "must end in .wav, .aif, .aiff or .flac"},
         {withFiles({"--bits", "32f"}, "out.flac"), "FLAC holds integer samples only"},
         {withFiles({"--bits", "32f"}, "out.aiff"), "AIFF holds integer samples only"},
         {withFiles({}, "out.mp3"), "must end in .wav, .aif, .aiff or .flac"},
@@ -170,7 +183,7 @@ TEST(RenderOptions, HelpDocumentsEveryOptionAndHowTheStateCombinesWithThem)
     const auto text = Options::usage();
     for (const char* option :
          {"--input-format", "--yaw", "--pitch", "--roll", "--width", "--gain", "--bass", "--hrtf", "--sofa",
-          "--sofa-decode", "--state", "--bits", "--same-length", "--block", "--quiet", "--help"})
+          "--sofa-decode", "--state", "--stream", "--bits", "--same-length", "--block", "--quiet", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("overrides the state"), std::string::npos);
 }

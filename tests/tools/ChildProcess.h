@@ -1,0 +1,66 @@
+#pragma once
+
+#include "RenderTestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+// A child process whose stdout and stderr go to files of a folder of their own.
+class Child
+{
+  public:
+    explicit Child(const std::vector<std::string>& command)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile().getFullPathName().toRawUTF8(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile().getFullPathName().toRawUTF8(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        for (const auto& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << argv[0];
+    }
+
+    int wait()
+    {
+        int status = finishedStatus;
+        if (!finished)
+            waitpid(pid, &status, 0);
+        finished = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    bool running()
+    {
+        int status = 0;
+        if (finished || waitpid(pid, &status, WNOHANG) == 0)
+            return !finished;
+        finished = true;
+        finishedStatus = status;
+        return false;
+    }
+
+    pid_t id() const { return pid; }
+    std::string out() const { return outFile().loadFileAsString().toStdString(); }
+    std::string err() const { return errFile().loadFileAsString().toStdString(); }
+
+  private:
+    juce::File outFile() const { return streams.file("stdout"); }
+    juce::File errFile() const { return streams.file("stderr"); }
+
+    ScratchFolder streams;
+    pid_t pid = -1;
+    bool finished = false;
+    int finishedStatus = 0;
+};
