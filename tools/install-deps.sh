@@ -12,6 +12,7 @@ build_packages=(
   libx11-dev libxcursor-dev libxcomposite-dev libxrender-dev libxinerama-dev libxrandr-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libgl-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libsoxr-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   fonts-roboto-unhinted
 )
 package_packages=(
@@ -20,7 +21,7 @@ package_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
   xvfb xauth libgl1-mesa-dri mesa-utils imagemagick x11-utils xdotool
-  lilv-utils liblilv-dev sordi jalv jackd2 jack-tools sox
+  lilv-utils liblilv-dev sordi jalv jackd2 jack-tools sox ffmpeg
   clang-14 libclang-rt-14-dev
   libmysofa1
   fonts-dejavu-core
