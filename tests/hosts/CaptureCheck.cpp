@@ -7,15 +7,19 @@
 //       equal to within R times its peak (default 1e-5); with --rest-silent, the capture is
 //       silent (within the same bound) outside the reference. --lag skips the search. With
 //       --partial the capture need only hold a stretch of the reference, but all of its sound
-//       must lie in that stretch.
+//       must lie in that stretch. --to FRAME leaves the capture's frames from FRAME on out.
 //   CaptureCheck lag REFERENCE CAPTURE [--from FRAME] [--to FRAME]
 //       Prints the offset of REFERENCE in CAPTURE (capture frame = reference frame + offset),
 //       searched only over the capture's frames FROM to TO.
 //   CaptureCheck period CAPTURE --period P [--tolerance R]
 //       From one period after the signal starts, the capture repeats with period P exactly,
 //       and not with period P - 1 or P + 1.
-//   CaptureCheck onset FILE [--from FRAME]
-//       Prints the first frame from FRAME on that is not silent (any channel), -1 if none.
+//   CaptureCheck stretches FILE [--gap N]
+//       Prints the first and last frame of each stretch of sound, one a line; stretches are
+//       apart where at least N frames (default 256) are silent in every channel.
+//   CaptureCheck sound FILE
+//       Prints the first and the last frame that are not silent (-1 -1 if none) and the
+//       number of frames.
 // Each prints what it measured; a failed check exits 1 with the reason.
 #include <fftw3.h>
 
@@ -161,9 +165,9 @@ long long firstSound(const Audio& a, long long from)
     return -1;
 }
 
-long long lastSound(const Audio& a)
+long long lastSound(const Audio& a, long long end)
 {
-    for (long long f = a.frames - 1; f >= 0; --f)
+    for (long long f = std::min(a.frames, end) - 1; f >= 0; --f)
         for (int c = 0; c < a.channels; ++c)
             if (a.at(c, f) != 0.0f)
                 return f;
@@ -270,12 +274,14 @@ int match(const Arguments& args)
     if (ref.rate != cap.rate)
         throw std::runtime_error("the reference and the capture have different rates");
     const double tolerance = args.number("--tolerance", 1e-5);
-    const long long lag =
-        args.has("--lag") ? std::stoll(args.values.at("--lag")) : findLag(ref, cap, 0, cap.frames);
+    // The capture's frames from `end` on are left out, as if it had ended there.
+    const long long end =
+        std::min(cap.frames, static_cast<long long>(args.number("--to", static_cast<double>(cap.frames))));
+    const long long lag = args.has("--lag") ? std::stoll(args.values.at("--lag")) : findLag(ref, cap, 0, end);
     const float peak = peakOf(ref);
     const double bound = tolerance * peak;
     const long long refFirst = firstSound(ref, 0);
-    const long long refLast = lastSound(ref);
+    const long long refLast = lastSound(ref, ref.frames);
     std::printf("offset %lld, reference peak %.6f, reference sounds from frame %lld to %lld\n", lag, peak, refFirst,
                 refLast);
     if (refFirst < 0 || peak == 0.0f)
@@ -287,7 +293,7 @@ int match(const Arguments& args)
     {
         // A stretch of the reference: all of the capture's sound must lie within it.
         const long long capFirst = firstSound(cap, 0);
-        const long long capLast = lastSound(cap);
+        const long long capLast = lastSound(cap, end);
         if (capFirst < 0)
         {
             std::printf("FAIL: the capture is silent\n");
@@ -300,17 +306,17 @@ int match(const Arguments& args)
             return 1;
         }
     }
-    else if (refFirst + lag < 0 || refLast + lag >= cap.frames)
+    else if (refFirst + lag < 0 || refLast + lag >= end)
     {
         std::printf("FAIL: the capture (%lld frames) holds only the reference's frames %lld to %lld, not all of %lld to %lld\n",
-                    cap.frames, std::max(0LL, -lag), std::min(ref.frames, cap.frames - lag) - 1, refFirst, refLast);
+                    end, std::max(0LL, -lag), std::min(ref.frames, end - lag) - 1, refFirst, refLast);
         return 1;
     }
     double worst = 0.0;
     long long worstFrame = -1;
     const int channels = std::min(ref.channels, cap.channels);
     for (int c = 0; c < channels; ++c)
-        for (long long f = std::max(0LL, -lag); f < std::min(ref.frames, cap.frames - lag); ++f)
+        for (long long f = std::max(0LL, -lag); f < std::min(ref.frames, end - lag); ++f)
         {
             const double d = std::abs(static_cast<double>(cap.at(c, f + lag)) - ref.at(c, f));
             if (d > worst)
@@ -334,7 +340,7 @@ int match(const Arguments& args)
         double loudest = 0.0;
         long long where = -1;
         for (int c = 0; c < cap.channels; ++c)
-            for (long long f = 0; f < cap.frames; ++f)
+            for (long long f = 0; f < end; ++f)
                 if ((f < lag || f >= lag + ref.frames) && std::abs(cap.at(c, f)) > loudest)
                 {
                     loudest = std::abs(cap.at(c, f));
@@ -407,11 +413,41 @@ int period(const Arguments& args)
     return 0;
 }
 
-int onset(const Arguments& args)
+int stretches(const Arguments& args)
 {
     if (args.files.size() != 1)
-        throw std::runtime_error("onset FILE");
-    std::printf("%lld\n", firstSound(readWav(args.files[0]), static_cast<long long>(args.number("--from", 0))));
+        throw std::runtime_error("stretches FILE");
+    const Audio a = readWav(args.files[0]);
+    const auto gap = static_cast<long long>(args.number("--gap", 256));
+    long long first = -1;
+    long long last = -1;
+    for (long long f = 0; f < a.frames; ++f)
+    {
+        bool loud = false;
+        for (int c = 0; c < a.channels; ++c)
+            loud = loud || a.at(c, f) != 0.0f;
+        if (!loud)
+            continue;
+        if (first >= 0 && f - last > gap)
+        {
+            std::printf("%lld %lld\n", first, last);
+            first = -1;
+        }
+        if (first < 0)
+            first = f;
+        last = f;
+    }
+    if (first >= 0)
+        std::printf("%lld %lld\n", first, last);
+    return 0;
+}
+
+int sound(const Arguments& args)
+{
+    if (args.files.size() != 1)
+        throw std::runtime_error("sound FILE");
+    const Audio a = readWav(args.files[0]);
+    std::printf("%lld %lld %lld\n", firstSound(a, 0), lastSound(a, a.frames), a.frames);
     return 0;
 }
 } // namespace
@@ -421,7 +457,7 @@ int main(int argc, char** argv)
     try
     {
         if (argc < 2)
-            throw std::runtime_error("usage: CaptureCheck match|lag|period|onset ...");
+            throw std::runtime_error("usage: CaptureCheck match|lag|period|sound|stretches ...");
         const std::string command = argv[1];
         const Arguments args = parse(argc, argv, 2);
         if (command == "match")
@@ -430,8 +466,10 @@ int main(int argc, char** argv)
             return lag(args);
         if (command == "period")
             return period(args);
-        if (command == "onset")
-            return onset(args);
+        if (command == "sound")
+            return sound(args);
+        if (command == "stretches")
+            return stretches(args);
         throw std::runtime_error("unknown command " + command);
     }
     catch (const std::exception& e)

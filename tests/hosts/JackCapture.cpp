@@ -300,6 +300,11 @@ int main(int argc, char** argv)
     long long firstSound = -1;
     long long lastSound = -1;
     std::string problem;
+    // The server's time runs late on a loaded machine; a recording that falls far behind the
+    // clock means a stalled server or client, which would otherwise hold the test forever.
+    const double recordingSeconds = static_cast<double>(r.capacity) / rate;
+    const double allowedSeconds = std::max(2.0 * recordingSeconds, recordingSeconds + 20.0);
+    const auto recordingStart = Clock::now();
     for (;;)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -316,6 +321,12 @@ int main(int argc, char** argv)
         if (r.serverGone.load())
         {
             problem = "the JACK server went away while recording";
+            break;
+        }
+        if (secondsSince(recordingStart) > allowedSeconds)
+        {
+            problem = "only " + std::to_string(written) + " frames recorded in " + std::to_string(allowedSeconds) +
+                      " s: the server or " + options.from + " stalls";
             break;
         }
         if (written >= r.capacity)
