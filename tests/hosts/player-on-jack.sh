@@ -1,0 +1,421 @@
+#!/usr/bin/env bash
+# The Standalone app as a player, for real: the app itself on a virtual display, on a JACK
+# server with the dummy driver, driven through its command line and its window (xdotool), its
+# output recorded by JackCapture, a JACK client of ours, and compared with what orvella-render
+# makes of the same file. The app starts playing at a moment of its own; CaptureCheck finds
+# where the render lies in each recording and then wants it sample for sample, within float
+# rounding (1e-5 of the peak).
+#   player-on-jack.sh <Standalone app> <orvella-render> <orvella-demo-scene> <JackCapture> <CaptureCheck> [<log folder>]
+# Exits 77 (a skip) when jackd is not installed.
+set -euo pipefail
+app="$1"
+render="$2"
+demo_scene="$3"
+capture="$4"
+check="$5"
+logs="${6:-}"
+
+command -v jackd > /dev/null || { echo "SKIP: jackd (Debian's jackd2) is not installed"; exit 77; }
+if [ -z "${ORVELLA_PLAYER_TEST_ON_DISPLAY:-}" ]; then
+    export ORVELLA_PLAYER_TEST_ON_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x800x24 +extension GLX" bash "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+[ -n "$logs" ] || logs="$work"
+mkdir -p "$logs"
+rate=48000
+
+# As in lv2-in-debian-hosts.sh: JACK keeps a machine-wide table of eight servers, and a server
+# that dies with a client still attached leaves its entry behind; only a server of the same
+# name reclaims it. So the names come from a small fixed set (two runs at once take different
+# ones), clients end before the server, and no client may start a server of its own.
+export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+jackd_pid=""
+app_pid=""
+capture_pid=""
+window=""
+cleanup() {
+    for pid in "$capture_pid" "$app_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+    for pid in "$capture_pid" "$app_pid"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null || true; done
+    if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+app_log=""
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work/jackd.log" "$app_log" "$work/capture.log"; do
+        [ -n "$log" ] && [ -s "$log" ] && { echo "--- the end of $(basename "$log"):"; tail -n 20 "$log"; } >&2
+    done
+    if [ -n "$window" ] && import -window root "$logs/player-on-jack-failure.png" 2> /dev/null; then
+        echo "the screen at the failure: $logs/player-on-jack-failure.png" >&2
+    fi
+    # The recordings and the references, to look into.
+    if [ "$logs" != "$work" ]; then
+        rm -rf "$logs/player-on-jack-failure"
+        cp -r "$work" "$logs/player-on-jack-failure" 2> /dev/null && echo "its files: $logs/player-on-jack-failure" >&2
+    fi
+    exit 1
+}
+
+start_jackd() {
+    export JACK_DEFAULT_SERVER="$1"
+    ! jack_lsp > /dev/null 2>&1 || return 1   # another run's server
+    # Synchronous, with a long client timeout: each cycle waits for every client, so that a
+    # loaded machine delays the recording instead of tearing it. (Asynchronous, a client
+    # that is late lets the server start the next cycle without it, and the recording then
+    # misses or repeats a block of the app's output.)
+    jackd --no-realtime -S -t 2000 -n "$1" -d dummy -r "$rate" -p 512 > "$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    for _ in $(seq 100); do
+        jack_lsp > /dev/null 2>&1 && return 0
+        kill -0 "$jackd_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+    jackd_pid=""
+    return 1
+}
+start_any_jackd() {
+    for n in 1 2 3 4; do start_jackd "orvella-test-$n" && return 0; done
+    return 1
+}
+if ! start_any_jackd && grep -q "Too many servers" "$work/jackd.log" && ! pgrep -x 'jackd|jackdbus' > /dev/null; then
+    echo "JACK's server table is full of servers that no longer run: starting it afresh" >&2
+    rm -f /dev/shm/jack-shm-registry
+    start_any_jackd || true
+fi
+[ -n "$jackd_pid" ] || fail "the JACK server did not start"
+echo "JACK server $JACK_DEFAULT_SERVER: dummy driver, $rate Hz, 512 frames, synchronous"
+
+# --- test files and what orvella-render makes of them -----------------------------------
+# The demo scene's first 4 s. JackCapture connects as soon as the app's JACK client is active,
+# which is before the app opens the file it was given, so the recording holds it from its
+# first sample.
+"$demo_scene" "$work/demo.wav" > /dev/null
+sox "$work/demo.wav" -b 32 -e floating-point "$work/scene.wav" trim 0 4
+# Noise, different in each of the four channels, so that every stretch of it is unlike every
+# other and an offset of one sample shows.
+noise() { sox -R -n -r "$rate" -b 32 -e floating-point -c 4 "$1" synth "$2" whitenoise pinknoise brownnoise whitenoise vol 0.25; }
+noise "$work/short.wav" 1.5
+# The long file starts with 2048 samples of silence: a jump back to its start while it plays
+# leaves a silent moment in the recording, so that what was played before the jump and after
+# it can be told apart (section 4).
+noise "$work/long-noise.wav" 12
+sox "$work/long-noise.wav" "$work/long.wav" pad 2048s
+# A loop whose length is no multiple of any block size.
+noise "$work/loop.wav" 48137s
+binaural() { "$render" --bits 32f "$1" "$2" > /dev/null || fail "orvella-render $1"; }
+for name in scene short long loop; do binaural "$work/$name.wav" "$work/$name-binaural.wav"; done
+frames_of() { soxi -s "$1"; }
+
+# --- the app and the recordings ---------------------------------------------------------
+# Each app run gets a home of its own, so that no settings of an earlier run or of the user
+# take part: it starts with the plug-in's defaults, as orvella-render does.
+runs=0
+start_app() {
+    runs=$((runs + 1))
+    local home="$work/app-home-$runs"
+    mkdir -p "$home"
+    app_log="$work/app-$runs.log"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
+    app_pid=$!
+    window=""
+    for _ in $(seq 150); do
+        window=$(xdotool search --all --pid "$app_pid" --name '^Orvella' 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window of the app ($*)"
+}
+stop_app() {
+    kill -TERM "$app_pid"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    window=""
+    # 143 is the SIGTERM exit itself; anything else (a signal from a crash) fails.
+    [ "$status" -eq 0 ] || [ "$status" -eq 143 ] || fail "the app's exit status $status"
+}
+app_alive() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the app ended: $1"
+    xdotool getwindowname "$window" > /dev/null 2>&1 || fail "the app's window is gone: $1"
+}
+
+# Records the app's outputs into $work/$1.wav; the other arguments go to JackCapture.
+start_capture() {
+    local name="$1"
+    shift
+    rm -f "$work/ready"
+    "$capture" --from Orvella --wait 20 --ready "$work/ready" "$@" "$work/$name.wav" > "$work/capture.log" 2>&1 &
+    capture_pid=$!
+}
+# Returns once the outputs are connected.
+capture_connected() {
+    for _ in $(seq 300); do
+        [ -e "$work/ready" ] && return 0
+        kill -0 "$capture_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "JackCapture did not connect to the app's outputs"
+}
+finish_capture() {
+    local status=0
+    wait "$capture_pid" || status=$?
+    capture_pid=""
+    [ "$status" -eq 0 ] || fail "JackCapture: $(tail -n 1 "$work/capture.log")"
+}
+
+# Keys go to the window with the keyboard focus; there is no window manager to give it.
+key() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers "$@"
+}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# Where the transport strip's controls are in the window: below a 1-pixel border and the
+# 28-pixel title bar, the plug-in's 520 x 400 window, then the strip (PlayerWindow,
+# TransportStrip::resized, PositionBar::getTrackArea).
+strip_x=1
+strip_y=$((1 + 28 + 400))
+open_button() { click $((strip_x + 52)) $((strip_y + 28)); }
+play_button() { click $((strip_x + 144)) $((strip_y + 28)); }
+loop_button() { click $((strip_x + 180)) $((strip_y + 28)); }
+# The position bar's track runs from x = 82 to 438 of the strip: a click k pixels along it
+# asks for the sample k / 356 of the way through the file.
+bar_start=82
+bar_width=356
+click_bar() { click $((strip_x + bar_start + $1)) $((strip_y + 62)); }
+
+# The app's Open dialog (JUCE's own file browser, Debian having no zenity by default): the
+# path typed into its file box, Return to go to the file, Return to open it.
+choose_file() {
+    local dialog=""
+    for _ in $(seq 50); do
+        dialog=$(xdotool search --all --pid "$app_pid" --name '^Open a B-format file$' 2>/dev/null | head -n1 || true)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || fail "no Open dialog"
+    xdotool mousemove --window "$dialog" 300 438 click 1
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 "$1"
+    xdotool key Return
+    sleep 0.2
+    xdotool key Return
+    for _ in $(seq 50); do
+        xdotool getwindowname "$dialog" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the Open dialog is still there after choosing $1"
+}
+
+# Waits for the app to log a line that matches $1.
+app_says() {
+    for _ in $(seq 50); do
+        grep -q -- "$1" "$app_log" && return 0
+        sleep 0.1
+    done
+    fail "the app did not say: $1"
+}
+
+compare() {
+    "$check" match "$@" > "$work/check.log" 2>&1 || { cat "$work/check.log" >&2; fail "$description"; }
+    sed 's/^/    /' "$work/check.log"
+}
+# The long file from sample $1 on, after as many samples of silence: what the app plays when
+# it starts there. $2 seconds of it, rendered into from-$1-binaural.wav.
+render_from() {
+    sox "$work/long.wav" "$work/from-$1.wav" trim "$1s" "$2" pad "$1s"
+    binaural "$work/from-$1.wav" "$work/from-$1-binaural.wav"
+}
+
+# --- 1. A file on the command line, played at once --------------------------------------
+description="the scene given on the command line, played at once, is what orvella-render makes of it"
+start_capture cmdline --until-silent 0.5 --start-within 15 --max-seconds 30
+start_app "$work/scene.wav" --play --audio jack
+capture_connected
+finish_capture
+app_alive "after playing the scene"
+compare "$work/scene-binaural.wav" "$work/cmdline.wav" --rest-silent
+echo "ok: $description"
+stop_app
+
+# --- 2. A missing file on the command line ----------------------------------------------
+description="a missing file on the command line: a message, and the app goes on"
+start_app "$work/missing.wav" --play --audio jack
+app_says "cannot [a-z]* $work/missing.wav"
+sleep 1
+app_alive "with a missing file on the command line"
+echo "ok: $description ($(grep -m1 "missing.wav" "$app_log"))"
+
+# --- 3. Opened and played through the window --------------------------------------------
+description="a file chosen with the Open button and played with the play button"
+open_button
+choose_file "$work/short.wav"
+start_capture window --until-silent 0.5 --start-within 10 --max-seconds 20
+capture_connected
+play_button
+finish_capture
+compare "$work/short-binaural.wav" "$work/window.wav" --rest-silent
+echo "ok: $description"
+
+# --- 4. Seeks land on the sample they ask for -------------------------------------------
+# Each seek is made while paused; play then starts from the sought sample with the
+# processor's memory empty, so the recording must be the render of the file from that sample
+# on after silence, and an offset of one sample in the seek shows at the edge.
+key ctrl+o
+choose_file "$work/long.wav"
+seek_then_play() {
+    start_capture "seek-$1" --frames $((rate))
+    capture_connected
+    key space
+    finish_capture
+    key space
+    # Until the processor's tail has gone, before the next recording starts.
+    sleep 0.3
+}
+description="right, right, left arrow: 5 s in"
+# At a person's pace: the strip steps from the position it shows, which follows the player
+# every 40 ms.
+for arrow in Right Right Left; do key $arrow; sleep 0.15; done
+seek_then_play keys
+render_from $((5 * rate)) 3
+compare "$work/from-$((5 * rate))-binaural.wav" "$work/seek-keys.wav" --partial
+echo "ok: $description"
+
+k=100
+target=$(awk -v k=$k -v w=$bar_width -v n="$(frames_of "$work/long.wav")" 'BEGIN { printf "%d", int(k / w * n + 0.5) }')
+description="a click $k pixels along the position bar: sample $target"
+click_bar $k
+seek_then_play bar
+render_from "$target" 3
+compare "$work/from-$target-binaural.wav" "$work/seek-bar.wav" --partial
+echo "ok: $description"
+
+# Back to the start while playing: the recording holds the file up to the moment of the key,
+# then the file from its first sample, whose silent start parts the two. The offset of each
+# part in the render, the end of the first and the render's tail tell how many samples were
+# played before the jump and how many silent ones came between; the file cut there, that
+# silence and the file again, rendered, must then be the whole recording.
+description="Home while playing: back to sample 0"
+key Home
+sleep 0.15
+start_capture home --frames $((2 * rate))
+capture_connected
+key space
+sleep 0.8
+key Home
+finish_capture
+key space
+mapfile -t parts < <("$check" stretches "$work/home.wav")
+[ "${#parts[@]}" -eq 2 ] || fail "$description: ${#parts[@]} stretches of sound in the recording, not 2: ${parts[*]}"
+read -r _ end_before <<< "${parts[0]}"
+read -r start_after _ <<< "${parts[1]}"
+before=$("$check" lag "$work/long-binaural.wav" "$work/home.wav" --to $((end_before + 1)))
+after=$("$check" lag "$work/long-binaural.wav" "$work/home.wav" --from "$start_after")
+from_keys="$work/from-$((5 * rate))"
+reach=$(( $("$check" sound "$from_keys-binaural.wav" | cut -d' ' -f2) - $(frames_of "$from_keys.wav") + 1 ))
+played=$((end_before - reach - before + 1))
+gap=$((after - before - played))
+[ "$played" -gt 0 ] && [ "$gap" -ge 0 ] || fail "$description: $played samples before the jump, $gap after it"
+sox "$work/long.wav" "$work/home-1.wav" trim 0 "${played}s"
+sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/home-2.wav" trim 0 "${gap}s"
+sox "$work/long.wav" "$work/home-3.wav" trim 0 3
+sox "$work/home-1.wav" "$work/home-2.wav" "$work/home-3.wav" "$work/home-input.wav"
+binaural "$work/home-input.wav" "$work/home-expected.wav"
+compare "$work/home-expected.wav" "$work/home.wav" --partial
+# The silence is part of the time a seek takes to be heard, which must stay under 100 ms.
+[ "$gap" -lt $((rate / 10)) ] || fail "$description: $gap samples of silence at the jump"
+echo "ok: $description (after $played samples, $gap silent samples between)"
+sleep 0.3
+
+# --- 5. Looping -------------------------------------------------------------------------
+loop_length=$(frames_of "$work/loop.wav")
+description="looping: the recording repeats with the loop's length exactly ($loop_length samples)"
+key ctrl+o
+choose_file "$work/loop.wav"
+loop_button
+start_capture looping --frames $((7 * rate / 2))
+capture_connected
+play_button
+finish_capture
+"$check" period "$work/looping.wav" --period "$loop_length" > "$work/check.log" 2>&1 \
+    || { cat "$work/check.log" >&2; fail "$description"; }
+sed 's/^/    /' "$work/check.log"
+sox "$work/loop.wav" "$work/loop.wav" "$work/loop.wav" "$work/loop.wav" "$work/loop.wav" "$work/loop-5.wav"
+binaural "$work/loop-5.wav" "$work/loop-5-binaural.wav"
+compare "$work/loop-5-binaural.wav" "$work/looping.wav" --partial
+echo "ok: $description"
+
+# --- 6. Files it cannot play, opened while the loop plays -------------------------------
+# Each gets a message and changes nothing: the loop goes on, sample for sample, through all
+# of them (one recording across the three, which must repeat with the loop's length
+# throughout).
+sox -R -n -r "$rate" -b 32 -e floating-point -c 3 "$work/three-channels.wav" synth 1 whitenoise
+sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/no-frames.wav" trim 0 0
+echo "This is not audio, whatever its name says." > "$work/text.wav"
+start_capture unplayable
+capture_connected
+for bad in three-channels no-frames text; do
+    description="$bad.wav opened while the loop plays"
+    key ctrl+o
+    choose_file "$work/$bad.wav"
+    app_says "cannot read $work/$bad.wav: "
+    app_alive "$description"
+    echo "ok: $description: $(grep -m1 "$bad.wav" "$app_log")"
+done
+# The check compares the recording with itself one loop later: a second and a half more
+# makes sure there is more than one loop's length after the last attempt.
+sleep 1.5
+kill -TERM "$capture_pid"
+finish_capture
+description="the loop played on through the files it could not play"
+"$check" period "$work/unplayable.wav" --period "$loop_length" > "$work/check.log" 2>&1 \
+    || { cat "$work/check.log" >&2; fail "$description"; }
+sed 's/^/    /' "$work/check.log"
+echo "ok: $description"
+key space
+
+# --- 7. A file truncated while it plays -------------------------------------------------
+# Playback stops with a message, having played the file as it was up to then; the app stays,
+# and the next file plays.
+description="a file truncated to 3 s while it plays"
+cp "$work/long.wav" "$work/truncated.wav"
+header=$(( $(stat -c %s "$work/long.wav") - 16 * $(frames_of "$work/long.wav") ))
+key ctrl+o
+choose_file "$work/truncated.wav"
+key l
+start_capture stopped --until-silent 0.5 --start-within 10 --max-seconds 20
+capture_connected
+key space
+sleep 1
+truncate -s $(( $(stat -c %s "$work/truncated.wav") / 4 )) "$work/truncated.wav"
+finish_capture
+app_says "playback stopped: "
+app_alive "$description"
+# What it played before it stopped: the file's first samples, which end where the recording
+# falls silent, less the render's tail (as in section 4). Up to a little before that point
+# (where the missing samples start to show, the filters reaching ahead) the recording must be
+# the render of the whole file.
+read -r _ last _ < <("$check" sound "$work/stopped.wav")
+offset=$("$check" lag "$work/long-binaural.wav" "$work/stopped.wav" --to $((last - 2048)))
+played=$((last - reach - offset + 1))
+left=$(( ($(stat -c %s "$work/truncated.wav") - header) / 16 ))
+[ "$played" -le "$left" ] || fail "$description: $played samples played, but only $left were left in the file"
+compare "$work/long-binaural.wav" "$work/stopped.wav" --partial --to $((last - 2048))
+echo "ok: $description: stopped after $played samples ($(grep -m1 'playback stopped' "$app_log"))"
+
+description="the next file, opened and played after that"
+open_button
+choose_file "$work/short.wav"
+start_capture after-truncation --until-silent 0.5 --start-within 10 --max-seconds 20
+capture_connected
+play_button
+finish_capture
+compare "$work/short-binaural.wav" "$work/after-truncation.wav" --rest-silent
+echo "ok: $description"
+stop_app
