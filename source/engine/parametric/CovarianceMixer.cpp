@@ -80,11 +80,39 @@ Solution solve(const Hermitian& target, const Hermitian& prototypes, double deco
     const Complex k10 = std::conj(target.b) / k00;
     const double k11 = std::sqrt(std::max(target.d - std::norm(k10), 0.0));
 
-    // Cp regularised, and the gains that scale each prototype to its ear's target energy.
-    const double load = settings.regularisation * 0.5 * prototypePower;
+    // Cp regularised: its smaller eigenvalue raised to at least a share of the larger, so that
+    // no weak component of the prototypes is amplified beyond the inverse square root of that
+    // share. Prototypes that are not that alike stay as they are, and the mixing reaches the
+    // target from them alone.
     Hermitian p = prototypes;
-    p.a += load;
-    p.d += load;
+    {
+        const double mean = 0.5 * prototypePower;
+        const double half = 0.5 * (prototypes.a - prototypes.d);
+        const double spread = std::sqrt(half * half + std::norm(prototypes.b));
+        const double large = mean + spread, small = mean - spread;
+        const double raise = settings.regularisation * large - small;
+        if (raise > 0.0)
+        {
+            // The eigenvector of the smaller eigenvalue.
+            Complex u0 = 1.0, u1 = 0.0;
+            if (std::abs(prototypes.b) > 1e-12 * large)
+            {
+                u0 = prototypes.b;
+                u1 = small - prototypes.a;
+                const double norm = std::sqrt(std::norm(u0) + std::norm(u1));
+                u0 /= norm;
+                u1 /= norm;
+            }
+            else if (prototypes.a > prototypes.d)
+            {
+                u0 = 0.0;
+                u1 = 1.0;
+            }
+            p.a += raise * std::norm(u0);
+            p.d += raise * std::norm(u1);
+            p.b += raise * u0 * std::conj(u1);
+        }
+    }
     const double g0 = std::sqrt(std::max(target.a, 0.0) / p.a);
     const double g1 = std::sqrt(std::max(target.d, 0.0) / p.d);
 
@@ -107,6 +135,11 @@ Solution solve(const Hermitian& target, const Hermitian& prototypes, double deco
     const double targetCoherence = std::abs(target.b) / std::sqrt(std::max(target.a * target.d, 1e-300));
     const double reachedCoherence = std::abs(reached.b) / std::sqrt(std::max(reached.a * reached.d, 1e-300));
     const double share = reachedCoherence > targetCoherence ? targetCoherence / reachedCoherence : 1.0;
+    // The decorrelated sound is incoherent between the ears, so the cross-spectrum comes from
+    // the mixed part alone: its phase is turned to the target's, half on each ear.
+    const Complex turn = std::abs(reached.b) > 0.0 && std::abs(target.b) > 0.0
+                             ? std::polar(1.0, 0.5 * std::arg(target.b / reached.b))
+                             : Complex(1.0);
     const double reachedPower[2] = {reached.a, reached.d};
     const double targetEar[2] = {target.a, target.d};
     for (int e = 0; e < 2; ++e)
@@ -114,8 +147,9 @@ Solution solve(const Hermitian& target, const Hermitian& prototypes, double deco
         double gain = 0.0;
         if (reachedPower[e] > 1e-30 * targetPower)
             gain = std::min(std::sqrt(share * targetEar[e] / reachedPower[e]), settings.maxGain);
-        s.mix[e][0] *= gain;
-        s.mix[e][1] *= gain;
+        const Complex factor = gain * (e == 0 ? turn : std::conj(turn));
+        s.mix[e][0] *= factor;
+        s.mix[e][1] *= factor;
         const double missing = std::max(targetEar[e] - gain * gain * reachedPower[e], 0.0);
         s.residual[e] = decorrelatedPower > 1e-30 * targetPower ? std::sqrt(missing / decorrelatedPower) : 0.0;
     }

@@ -11,16 +11,21 @@
 // reaches Cy and keeps each output as close as possible to its scaled prototype is
 //     T = Ky (Ky^H G Cp G Ky)^(-1/2) Ky^H G,
 // the paper's solution M = Ky P Kx^-1 with its unitary P written as a polar factor; with two
-// prototypes for two outputs the whole solution stays a 2 x 2 matrix. Cp is regularised by
-// adding a share of its mean power to its diagonal, which bounds the gain any weak component
-// of the prototypes can get.
+// prototypes for two outputs the whole solution stays a 2 x 2 matrix. As in the paper, Cp is
+// regularised by raising its smaller eigenvalue to a share of the larger, which bounds the
+// gain any weak component of the prototypes can get; prototypes less alike than that are
+// used as they are.
 //
 // What the mixing cannot give (the prototypes are more alike than the target asks for, or a
 // gain would exceed its bound) comes from decorrelated signals: the outputs of T are first
 // scaled to the target energies, and where their coherence exceeds the target's they keep only
 // the share of the energy that brings it down to the target's, the rest going to two mutually
-// incoherent decorrelated signals (one an ear). A target as coherent as the prototypes allow
-// (a single plane wave) therefore takes no decorrelated sound at all.
+// incoherent decorrelated signals (one an ear); the phase between the ears is turned to the
+// target's. A target as coherent as the prototypes allow (a single plane wave) therefore takes
+// no decorrelated sound at all. (The paper gives the residual its full covariance through a
+// second mixing of the decorrelated signals; with incoherent residuals and the turn the
+// delivered covariance is the same wherever the mixed part is at least as coherent as the
+// target.)
 //
 // Plain arithmetic on a few numbers: no allocation, safe on the audio thread.
 namespace CovarianceMixer
@@ -37,8 +42,8 @@ struct Hermitian
 
 struct Settings
 {
-    // Share of the prototypes' mean power added to their covariance's diagonal.
-    double regularisation = 0.05;
+    // Least ratio of the prototype covariance's smaller eigenvalue to its larger.
+    double regularisation = 0.04;
     // Largest gain the energy correction may give an output of T.
     double maxGain = 4.0;
 };

@@ -18,6 +18,7 @@ struct Measured
 {
     DirectionWeights::Direction direction{};
     double timeDifference = 0.0;
+    double arrival = 0.0;             // seconds, mean of both ears
     std::vector<double> left, right;  // [band] magnitudes
     std::vector<Complex> coherence;   // [band] delay-compensated, over both magnitudes
     std::vector<Complex> cross;       // [band] mean left times conjugate right, as measured
@@ -66,6 +67,42 @@ double timeDifferenceOf(const std::vector<Complex>& left, const std::vector<Comp
     return -(best + offset) / rate;
 }
 
+// When the sound arrives, mean of both ears: the peak of each ear's response low-passed as
+// for the time difference, refined by a parabola.
+double arrivalOf(const std::vector<Complex>& left, const std::vector<Complex>& right, const Fft& fft, double rate,
+                 int span)
+{
+    const auto n = static_cast<std::size_t>(fft.size());
+    // Both ears in one inverse transform: left real, right imaginary.
+    std::vector<Complex> x(n);
+    for (std::size_t k = 0; k <= n / 2; ++k)
+    {
+        const double taper = itdTaper(static_cast<double>(k) * rate / static_cast<double>(n));
+        const Complex l = left[k] * taper, r = right[k] * taper;
+        x[k] = l + Complex(0.0, 1.0) * r;
+        if (k > 0 && k < n / 2)
+            x[n - k] = std::conj(l) + Complex(0.0, 1.0) * std::conj(r);
+    }
+    fft.transform(x, true);
+    double sum = 0.0;
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        const auto at = [&](int t)
+        {
+            const Complex v = x[static_cast<std::size_t>((t + static_cast<int>(n)) % static_cast<int>(n))];
+            return std::abs(ear == 0 ? v.real() : v.imag());
+        };
+        int best = 0;
+        for (int t = 0; t < span; ++t)
+            if (at(t) > at(best))
+                best = t;
+        const double a = at(best - 1), b = at(best), d = at(best + 1);
+        const double denominator = a - 2.0 * b + d;
+        sum += best + (denominator < 0.0 ? 0.5 * (a - d) / denominator : 0.0);
+    }
+    return 0.5 * sum / rate;
+}
+
 Measured measure(const SofaHrirSet& set, int m, const Fft& fft, int span, const ParametricBands& bands)
 {
     const double rate = set.responseRate;
@@ -99,6 +136,7 @@ Measured measure(const SofaHrirSet& set, int m, const Fft& fft, int span, const 
         right[k] = Complex(0.0, -0.5) * (x[k] - mirror);
     }
     out.timeDifference = timeDifferenceOf(left, right, fft, rate);
+    out.arrival = arrivalOf(left, right, fft, rate, span);
 
     const double binHz = rate / static_cast<double>(n);
     for (int b = 0; b < bands.count(); ++b)
@@ -205,6 +243,8 @@ HrtfBandTable HrtfBandTable::fromSet(const SofaHrirSet& set, const ParametricBan
     const auto weights = DirectionWeights::compute(directions);
     table.diffuseField.assign(bandsSize, {});
     for (std::size_t i = 0; i < measured.size(); ++i)
+    {
+        table.meanArrival += weights[i] * measured[i].arrival;
         for (std::size_t b = 0; b < bandsSize; ++b)
         {
             auto& d = table.diffuseField[b];
@@ -212,6 +252,7 @@ HrtfBandTable HrtfBandTable::fromSet(const SofaHrirSet& set, const ParametricBan
             d.right += weights[i] * measured[i].rightPower[b];
             d.cross += weights[i] * measured[i].cross[b];
         }
+    }
 
     // The grid: each node from the three nearest measurements, inverse-square-distance weighted;
     // a measurement on the node stands alone.

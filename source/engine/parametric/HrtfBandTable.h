@@ -71,6 +71,9 @@ class HrtfBandTable
     // Right-ear arrival minus left-ear arrival, seconds (positive for a source on the left).
     float timeDifference(int node) const { return itds[static_cast<std::size_t>(node)]; }
     const Diffuse& diffuse(int band) const { return diffuseField[static_cast<std::size_t>(band)]; }
+    // When the set's responses arrive, averaged over both ears and every direction (seconds):
+    // the decoder delays its ears as much, so that it renders as late as the set would.
+    double arrival() const { return meanArrival; }
 
     // The four nodes around the direction (x front, y left, z up; any length above zero)
     // and their bilinear weights in azimuth and elevation.
@@ -80,6 +83,7 @@ class HrtfBandTable
 
   private:
     int bandCount = 0;
+    double meanArrival = 0.0;
     std::vector<Entry> entries;   // [node][band]
     std::vector<float> itds;      // [node]
     std::vector<Diffuse> diffuseField; // [band]

@@ -41,10 +41,17 @@ void ParametricDecoder::prepare(HrtfBandTable newTable, double sampleRate, const
     table = std::move(newTable);
     prepared = !table.isEmpty() && table.bands() == bands->count();
 
-    // Every ear's delay stays ahead of the frame's end with the widest time difference of a
-    // head and the decorrelators' delays within a hop; the common part lets the band mixing,
-    // which has no delay of its own, ring a little ahead of the sound.
-    baseDelay = static_cast<float>(32.0 + std::ceil(0.0005 * rate));
+    // The ears sound as late as the set's responses arrive on average, so that the decoder
+    // renders as late as the set (and the linear decode of it) would. Within limits: each
+    // ear's delay must leave room ahead for half the set's widest time difference and a few
+    // samples for the band mixing, which has no delay of its own and rings a little ahead of
+    // the sound, and room behind within the frame's zeros for the decorrelators' half hop.
+    float widest = 0.0f;
+    for (int node = 0; node < HrtfBandTable::nodes && prepared; ++node)
+        widest = std::max(widest, std::abs(table.timeDifference(node)));
+    const double halfHead = std::ceil(0.5 * std::min(widest, 0.001f) * rate);
+    baseDelay = static_cast<float>(std::clamp(table.arrival() * rate, 4.0 + halfHead,
+                                              frameSize - hop / 2 - halfHead - 32.0));
 
     const double hopSeconds = hop / rate;
     for (int b = 0; b < bands->count(); ++b)
@@ -60,10 +67,13 @@ void ParametricDecoder::prepare(HrtfBandTable newTable, double sampleRate, const
 
 void ParametricDecoder::buildDecorrelators()
 {
-    // Each ear's decorrelator delays each band by its own whole number of frames and a
-    // fraction of a hop: delays differ between the ears and from band to band, longer at the
-    // bottom, where a band is narrow and its signal changes slowly. A fixed sequence, so that
-    // every run renders the same.
+    // Each ear's decorrelator delays each band by a whole number of frames. The sound of one
+    // bin of a frame lasts 1536 samples (the 512-sample window, then the 1024 samples of the
+    // inverse transform), six hops, and a bin shares some of its neighbours' frequencies: two
+    // copies of a signal less than six frames apart still hold some of it in common. So the
+    // left ear's delays are 6 to 9 frames and the right ear's six more, which keeps the ears
+    // apart from each other and from the mixed sound (not delayed) in every band, wide or
+    // narrow. A fixed sequence, so that every run renders the same.
     uint32_t seed = 0x2545f491u;
     const auto next = [&seed]
     {
@@ -72,21 +82,8 @@ void ParametricDecoder::buildDecorrelators()
     };
     for (int b = 0; b < bands->count(); ++b)
     {
-        const double f = std::max(bands->centreHz(b), 1.0);
-        const int longest = std::clamp(static_cast<int>(std::lround(8.0 * std::sqrt(500.0 / f))), 2, historyFrames - 1);
-        const int left = 1 + static_cast<int>(next() % static_cast<uint32_t>(longest));
-        const int right = 1 + (left - 1 + (longest + 1) / 2) % longest;
-        decorrelatorFrames[static_cast<std::size_t>(b)] = {left, right};
-        for (int ear = 0; ear < 2; ++ear)
-        {
-            const double fraction = static_cast<double>(next() % 4096u) / 4096.0 * hop;
-            for (int k = bands->firstBin(b); k < bands->endBin(b); ++k)
-            {
-                const double phase = -2.0 * pi * k * fraction / fftSize;
-                decorrelatorPhase[ear].re[k] = static_cast<float>(std::cos(phase));
-                decorrelatorPhase[ear].im[k] = static_cast<float>(std::sin(phase));
-            }
-        }
+        const int left = apart + static_cast<int>(next() % static_cast<uint32_t>(historyFrames - 2 * apart));
+        decorrelatorFrames[static_cast<std::size_t>(b)] = {left, left + apart};
     }
 }
 
@@ -260,9 +257,12 @@ void ParametricDecoder::solveBand(int band)
     const double size = std::abs(coherence);
     coherence = size > 1e-6 ? coherence / size : std::complex<double>(1.0, 0.0);
 
-    // The time difference the ears are given outright follows the direct share; what remains
-    // of the direction's own goes into the band's phase.
-    const double applied = direct * itd;
+    // The ears are given the direction's time difference outright as far as the sound is
+    // direct; what remains goes into the band's phase. In a diffuse field the direction
+    // wanders from frame to frame, and a delay that wanders with it would make overlapping
+    // frames cancel in part at high frequencies (a loss of about 1 dB above 5 kHz with the
+    // plain direct share, a few tenths with its square).
+    const double applied = direct * direct * itd;
     const double omega = 2.0 * pi * bands->centreHz(band);
     const auto& diffuse = table.diffuse(band);
     CovarianceMixer::Hermitian target;
@@ -295,8 +295,7 @@ void ParametricDecoder::synthesise()
         for (int e = 0; e < 2; ++e)
         {
             const int frames = decorrelatorFrames[static_cast<std::size_t>(b)][static_cast<std::size_t>(e)];
-            const Spectrum& past = pastPressure[(newestPast - frames + historyFrames) % historyFrames];
-            const Spectrum& phase = decorrelatorPhase[e];
+            const Spectrum& past = pastPressure[(newestPast + historyFrames - frames) % historyFrames];
             Spectrum& out = ears[e];
             // The ear's delay as a phase turning from bin to bin, kept in double so that it does
             // not drift over the widest band.
@@ -308,8 +307,8 @@ void ParametricDecoder::synthesise()
             const float r = m.residual[e];
             for (int k = first; k < end; ++k)
             {
-                const float dr = r * (past.re[k] * phase.re[k] - past.im[k] * phase.im[k]);
-                const float di = r * (past.re[k] * phase.im[k] + past.im[k] * phase.re[k]);
+                const float dr = r * past.re[k];
+                const float di = r * past.im[k];
                 const float vr = ar * prototypes[0].re[k] - ai * prototypes[0].im[k] + cr * prototypes[1].re[k] -
                                  ci * prototypes[1].im[k] + dr;
                 const float vi = ar * prototypes[0].im[k] + ai * prototypes[0].re[k] + cr * prototypes[1].im[k] +

@@ -50,8 +50,9 @@ class ParametricDecoder
     static constexpr int numBins = ParametricBands::numBins;
     static constexpr int latencySamples = frameSize;
     static constexpr int maxBlockSamples = 8192;
-    // Past frames the decorrelators reach back to.
+    // Past frames the decorrelators reach back to, and how far apart their delays stay.
     static constexpr int historyFrames = 16;
+    static constexpr int apart = 6;
 
     using Settings = ParametricSettings;
 
@@ -122,7 +123,7 @@ class ParametricDecoder
     std::array<Statistics, ParametricBands::maxBands> statistics{};
     std::array<BandMix, ParametricBands::maxBands> bandMix{};
     std::array<BandState, ParametricBands::maxBands> state{};
-    std::array<std::array<int, 2>, ParametricBands::maxBands> decorrelatorFrames{};
+    std::array<std::array<int, 2>, ParametricBands::maxBands> decorrelatorFrames{}; // left, right
 
     // Input: the last frameSize samples of each channel, filled up to `filled` beyond the
     // first hop.
@@ -132,10 +133,9 @@ class ParametricDecoder
     alignas(64) float frame[fftSize]{};
     Spectrum spectra[4]{};
     Spectrum prototypes[2]{};
-    // The pressure of past frames for the decorrelators, and each ear's fixed phase per bin.
+    // The pressure of past frames for the decorrelators.
     Spectrum pastPressure[historyFrames]{};
     int newestPast = 0;
-    Spectrum decorrelatorPhase[2]{};
     Spectrum ears[2]{};
     RealFft fft;
 
