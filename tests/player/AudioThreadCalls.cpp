@@ -12,6 +12,7 @@
 
 std::atomic<int> mutexLocks{0};
 std::atomic<int> fileCalls{0};
+std::atomic<int> heapCalls{0};
 
 namespace
 {
@@ -38,6 +39,32 @@ void countFileCall()
 
 extern "C"
 {
+    // The C library's allocator under its own names, which dlsym does not need.
+    void* __libc_malloc(size_t bytes);
+    void* __libc_calloc(size_t count, size_t bytes);
+    void* __libc_realloc(void* memory, size_t bytes);
+
+    void* malloc(size_t bytes) noexcept
+    {
+        if (counting)
+            heapCalls.fetch_add(1);
+        return __libc_malloc(bytes);
+    }
+
+    void* calloc(size_t count, size_t bytes) noexcept
+    {
+        if (counting)
+            heapCalls.fetch_add(1);
+        return __libc_calloc(count, bytes);
+    }
+
+    void* realloc(void* memory, size_t bytes) noexcept
+    {
+        if (counting)
+            heapCalls.fetch_add(1);
+        return __libc_realloc(memory, bytes);
+    }
+
     int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
     {
         static std::atomic<int (*)(pthread_mutex_t*)> real{nullptr};

@@ -39,7 +39,7 @@ void setParameter(LumarindAudioProcessor& processor, int index, float value)
     processor.getParameters()[index]->setValueNotifyingHost(value);
 }
 
-// A listener's set of eight horizontal directions at the file's rate.
+// A listener's set of eight horizontal directions.
 juce::File writeSofa(const ScratchFolder& folder)
 {
     auto fixture = sofa_fixture::SofaFixture::numbered(8, 700);
@@ -49,7 +49,8 @@ juce::File writeSofa(const ScratchFolder& folder)
         sample = uniform(random);
     for (size_t m = 0; m < 8; ++m)
         fixture.positions[3 * m] = 45.0 * static_cast<double>(m);
-    fixture.sampleRate = rate;
+    // At another rate than the file's: the set is resampled for the rate the render runs at.
+    fixture.sampleRate = 44100.0;
     const auto file = folder.file("listener.sofa");
     EXPECT_EQ(sofa_fixture::write(path(file), fixture), NC_NOERR);
     return file;
@@ -132,6 +133,48 @@ TEST_F(ExportFixture, WritesWhatOrvellaRenderWritesWithTheSameStateByteForByte)
     // No temporary file stayed behind.
     for (const auto& name : folder.names())
         EXPECT_FALSE(name.startsWith(".")) << name;
+}
+
+TEST_F(ExportFixture, AHeadTrackerStillSendingDoesNotTurnTheExport)
+{
+    // Settings with OSC head tracking on, on a port nothing else holds.
+    int port = -1;
+    const auto state = stateOf(
+        [&](LumarindAudioProcessor& p)
+        {
+            std::mt19937 random(std::random_device{}());
+            std::uniform_int_distribution<int> ports(20000, 60000);
+            for (int attempt = 0; attempt < 100 && port < 0; ++attempt)
+            {
+                p.headTracking.setEnabled(false);
+                p.headTracking.setPort(ports(random));
+                p.headTracking.setEnabled(true);
+                if (p.headTracking.getStatus() != OscHeadTracking::Status::portInUse)
+                    port = p.headTracking.getPort();
+            }
+        });
+    ASSERT_GT(port, 0);
+    const auto stateFile = folder.file("state.bin");
+    ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
+    const auto longInput = folder.file("long.wav");
+    writeAudio(longInput, makeNoise(4, 30 * 48000, 9), rate, 24);
+    const auto rendered = folder.file("rendered.wav");
+    ASSERT_EQ(renderCommand({"--state", path(stateFile), path(longInput), path(rendered)}), "");
+
+    // The tracker turns the head all through the export; the export keeps the pose the
+    // settings hold, as the render without a tracker did.
+    juce::OSCSender tracker;
+    ASSERT_TRUE(tracker.connect("127.0.0.1", port));
+    const auto exported = folder.file("exported.wav");
+    ExportJob job(longInput, state, exported);
+    job.start();
+    for (float yaw = 0.0f; !job.isFinished(); yaw += 7.0f)
+    {
+        tracker.send(juce::OSCMessage(juce::OSCAddressPattern("/ypr"), yaw, 0.0f, 0.0f));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(job.outcome(), ExportJob::Outcome::succeeded) << job.error();
+    EXPECT_TRUE(contents(exported) == contents(rendered));
 }
 
 TEST_F(ExportFixture, ProgressRisesToOneWhileTheMessageThreadWatches)

@@ -99,7 +99,7 @@ TEST_F(PlayerFixture, RefusesWhatItCannotPlayWithTheReasonAndTheFileThatPlaysPla
         EXPECT_TRUE(message.contains(folder.file(refused.name).getFullPathName())) << message;
 
         // Nothing changed: the same file goes on from where it was.
-        EXPECT_EQ(player.file(), noiseFile);
+        EXPECT_EQ(player.file().getFullPathName(), noiseFile.getFullPathName());
         EXPECT_EQ(player.length(), fileLength);
         EXPECT_TRUE(player.isPlaying());
         EXPECT_EQ(player.position(), position);
@@ -307,23 +307,25 @@ TEST_F(PlayerFixture, AResampledLoopHasNoSeam)
     writeAudio(file, sines(frequencies, 44100, 44100), 44100);
     ASSERT_EQ(player.open(file), "");
     player.setLooping(true);
-    player.seek(44100 - 4000);
+    // Far enough from the end that the resampler has run a while when the loop comes.
+    player.seek(44100 - 20000);
     player.play();
-    const auto out = takeSamples(player, 12000);
-    const auto expected = sines(frequencies, rate, 12000, (44100 - 4000) / 44100.0);
-    // Around the loop point (near sample 4354) as everywhere else.
-    EXPECT_LT(largestDifference(out, expected, 1000, 12000), 1.0e-4f);
+    const auto out = takeSamples(player, 30000);
+    const auto expected = sines(frequencies, rate, 30000, (44100 - 20000) / 44100.0);
+    // Around the loop point (near sample 21769) as everywhere else.
+    EXPECT_LT(largestDifference(out, expected, 1000, 30000), 1.0e-4f);
 }
 
 // ---- Failures while playing ----
 
 TEST_F(PlayerFixture, AFileThatChangesWhilePlayingStopsPlaybackWithTheReason)
 {
-    const auto other = folder.file("other.wav");
-    writeAudio(other, makeNoise(4, 1000, 2), rate);
     // Long enough that most of it is still unread when the file changes.
     const int length = 10 * static_cast<int>(rate);
     const auto longNoise = makeNoise(4, length, 4);
+    // Longer still: only its identity tells it from the file it replaces.
+    const auto other = folder.file("other.wav");
+    writeAudio(other, makeNoise(4, length + 1000, 2), rate);
 
     const struct
     {
@@ -346,7 +348,8 @@ TEST_F(PlayerFixture, AFileThatChangesWhilePlayingStopsPlaybackWithTheReason)
     for (const auto& failure : cases)
     {
         SCOPED_TRACE(failure.name);
-        const auto file = folder.file(juce::String(failure.name) + ".wav");
+        // Named so that only the reason can say what happened.
+        const auto file = folder.file("playing.wav");
         writeAudio(file, longNoise, rate);
         ASSERT_EQ(player.open(file), "");
         player.play();
@@ -376,7 +379,7 @@ TEST_F(PlayerFixture, AFileThatChangesWhilePlayingStopsPlaybackWithTheReason)
         EXPECT_TRUE(message.contains(failure.reason)) << message;
         EXPECT_TRUE(message.contains(file.getFullPathName())) << message;
         EXPECT_EQ(player.takePlaybackError(), "");
-        EXPECT_EQ(player.file(), juce::File());
+        EXPECT_EQ(player.file().getFullPathName(), "");
         EXPECT_EQ(player.length(), 0);
         player.play();
         EXPECT_FALSE(player.isPlaying());

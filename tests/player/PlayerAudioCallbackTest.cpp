@@ -202,36 +202,53 @@ TEST_F(CallbackFixture, LiveInputPlaysTheDevicesFirstFourInputsAndTheFileWaits)
 {
     const int length = 6000;
     const auto live = makeNoise(4, length, 8);
+    const auto fileSamples = makeNoise(4, 20000, 12);
     const auto file = folder.file("file.wav");
-    writeAudio(file, makeNoise(4, 20000, 12), rate);
+    writeAudio(file, fileSamples, rate);
 
-    // A device with fewer inputs than four feeds silence to the rest.
-    for (int inputs : {4, 2})
+    // Live from the start, or after the file has played a while. A device with fewer inputs
+    // than four feeds silence to the rest, whatever the file left there.
+    const struct
     {
-        SCOPED_TRACE(testing::Message() << inputs << " inputs");
-        juce::AudioBuffer<float> heard(4, length);
+        int inputs;
+        int fileFirst;
+    } cases[] = {{4, 0}, {2, 6 * preparedBlock}};
+    for (const auto& switching : cases)
+    {
+        SCOPED_TRACE(testing::Message() << switching.inputs << " inputs after " << switching.fileFirst
+                                        << " samples of the file");
+        juce::AudioBuffer<float> heard(4, switching.fileFirst + length);
         heard.clear();
-        for (int c = 0; c < inputs; ++c)
-            heard.copyFrom(c, 0, live, c, 0, length);
+        for (int c = 0; c < 4; ++c)
+            heard.copyFrom(c, 0, fileSamples, c, 0, switching.fileFirst);
+        for (int c = 0; c < switching.inputs; ++c)
+            heard.copyFrom(c, switching.fileFirst, live, c, 0, length);
         const auto heardFile = folder.file("heard.wav");
         writeAudio(heardFile, heard, rate);
         const auto rendered = renderFile(folder, heardFile);
 
         Rig rig;
         ASSERT_EQ(rig.player.open(file), "");
-        rig.callback.setSource(PlayerAudioCallback::Source::liveInput);
-        EXPECT_EQ(rig.callback.source(), PlayerAudioCallback::Source::liveInput);
         rig.startDevice();
         rig.player.play();
+        const auto fromFile = rig.run(noSignal, 0, 2, switching.fileFirst, preparedBlock);
+        rig.callback.setSource(PlayerAudioCallback::Source::liveInput);
+        EXPECT_EQ(rig.callback.source(), PlayerAudioCallback::Source::liveInput);
         const int total = LumarindAudioProcessor::latencySamples + rendered.getNumSamples();
-        const auto out = rig.run(live, inputs, 2, total, preparedBlock);
+        const auto fromLive = rig.run(live, switching.inputs, 2, total - switching.fileFirst, preparedBlock);
+
+        juce::AudioBuffer<float> out(2, total);
         for (int c = 0; c < 2; ++c)
+        {
+            out.copyFrom(c, 0, fromFile, c, 0, switching.fileFirst);
+            out.copyFrom(c, switching.fileFirst, fromLive, c, 0, total - switching.fileFirst);
             EXPECT_TRUE(
                 sameSamples(ear(out, c, LumarindAudioProcessor::latencySamples, rendered.getNumSamples()),
                             ear(rendered, c, 0, rendered.getNumSamples())))
                 << "ear " << c;
-        // Nothing of the file was taken meanwhile.
-        EXPECT_EQ(rig.player.position(), 0);
+        }
+        // Nothing more of the file was taken meanwhile.
+        EXPECT_EQ(rig.player.position(), switching.fileFirst);
     }
 }
 

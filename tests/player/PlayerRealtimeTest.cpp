@@ -18,12 +18,14 @@ constexpr int fileLength = 5 * 48000;
 struct Calls
 {
     int allocations = 0;
+    int mallocs = 0;
     int locks = 0;
     int files = 0;
 
     Calls& operator+=(const Calls& more)
     {
         allocations += more.allocations;
+        mallocs += more.mallocs;
         locks += more.locks;
         files += more.files;
         return *this;
@@ -35,12 +37,14 @@ template<class Work>
 Calls count(Work&& audioThreadWork)
 {
     const int allocationsBefore = allocations;
+    const int mallocsBefore = heapCalls;
     const int locksBefore = mutexLocks;
     const int filesBefore = fileCalls;
     counting = true;
     audioThreadWork();
     counting = false;
-    return {allocations - allocationsBefore, mutexLocks - locksBefore, fileCalls - filesBefore};
+    return {allocations - allocationsBefore, heapCalls - mallocsBefore, mutexLocks - locksBefore,
+            fileCalls - filesBefore};
 }
 
 // Plays `count` samples in blocks as takeSamples does, counting only the reads themselves.
@@ -61,6 +65,7 @@ Calls countedPlay(FilePlayer& player, int samples, int available = std::numeric_
 void expectNone(const Calls& calls, const char* what)
 {
     EXPECT_EQ(calls.allocations, 0) << what;
+    EXPECT_EQ(calls.mallocs, 0) << what;
     EXPECT_EQ(calls.locks, 0) << what;
     EXPECT_EQ(calls.files, 0) << what;
 }
@@ -69,7 +74,13 @@ void expectNone(const Calls& calls, const char* what)
 TEST(PlayerRealtime, TheCountersSeeWhatTheyCount)
 {
     std::unique_ptr<int> allocated;
-    EXPECT_EQ(count([&] { allocated = std::make_unique<int>(1); }).allocations, 1);
+    const auto byNew = count([&] { allocated = std::make_unique<int>(1); });
+    EXPECT_EQ(byNew.allocations, 1);
+    EXPECT_EQ(byNew.mallocs, 1);
+    juce::HeapBlock<float> block;
+    const auto byJuce = count([&] { block.malloc(100); });
+    EXPECT_EQ(byJuce.allocations, 0);
+    EXPECT_EQ(byJuce.mallocs, 1);
     std::mutex mutex;
     EXPECT_EQ(count([&] { const std::lock_guard lock(mutex); }).locks, 1);
     const juce::File root("/");
@@ -150,6 +161,7 @@ TEST(PlayerRealtime, TheDeviceCallbackTakesNoLockButTheProcessorsCallbackLock)
             waitForSamples(player, block);
             const auto calls = count([&] { callOnce(4); });
             EXPECT_EQ(calls.allocations, 0);
+            EXPECT_EQ(calls.mallocs, 0);
             EXPECT_EQ(calls.locks, 3);
             EXPECT_EQ(calls.files, 0);
         }
@@ -161,5 +173,6 @@ TEST(PlayerRealtime, TheDeviceCallbackTakesNoLockButTheProcessorsCallbackLock)
         callback.handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(1, 16, i));
     const auto calls = count([&] { callOnce(2); });
     EXPECT_EQ(calls.allocations, 0);
+    EXPECT_EQ(calls.mallocs, 0);
     EXPECT_EQ(calls.files, 0);
 }
