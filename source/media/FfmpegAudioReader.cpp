@@ -358,6 +358,10 @@ std::string FfmpegAudioReader::selectStream(int index)
         return "FFmpeg has no decoder for its " + std::string(avcodec_get_name(parameters.codec_id)) +
                " audio";
 
+    // What an earlier choice that failed left behind.
+    avcodec_free_context(&impl->codec);
+    av_packet_free(&impl->packet);
+    av_frame_free(&impl->frame);
     impl->codec = avcodec_alloc_context3(decoder);
     impl->packet = av_packet_alloc();
     impl->frame = av_frame_alloc();
