@@ -208,8 +208,8 @@ std::optional<InputFile::Media> InputFile::openMedia(const juce::File& file, std
 std::optional<InputFile::Media> InputFile::openPipe(int descriptor, std::optional<int> stream,
                                                     juce::String& error)
 {
-    const juce::String name =
-        descriptor == STDIN_FILENO ? "standard input" : "descriptor " + juce::String(descriptor);
+    // What INPUT - reads, whichever descriptor it is.
+    const juce::String name = "standard input";
     const auto fail = [&](const juce::String& reason) { error = "cannot read " + name + ": " + reason; };
     if (isatty(descriptor) == 1)
         return fail("it is a terminal; pipe a stream into it (e.g. ffmpeg -i INPUT -f wav - | orvella-render "

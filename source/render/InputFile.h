@@ -50,7 +50,7 @@ class InputFile
     static std::optional<Media> openMedia(const juce::File& file, std::optional<int> stream,
                                           juce::String& error);
 
-    // A stream on a file descriptor (standard input): a WAV stream, read as a file of the same
-    // samples is read, or any other stream FFmpeg reads without seeking (Ogg, Matroska, ...).
+    // A stream on a file descriptor (standard input, as messages call it): a WAV stream, read as a file of
+    // the same samples is read, or any other stream FFmpeg reads without seeking (Ogg, Matroska, ...).
     static std::optional<Media> openPipe(int descriptor, std::optional<int> stream, juce::String& error);
 };

@@ -91,6 +91,13 @@ std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target, bool fl
 std::unique_ptr<OutputFile> OutputFile::toPipe(int descriptor, bool floatSamples, double sampleRate,
                                                juce::String& error)
 {
+    if (isatty(descriptor) == 1)
+    {
+        error = "cannot write standard output: it is a terminal; pipe it on (e.g. orvella-render INPUT - | "
+                "ffmpeg -i - "
+                "OUTPUT) or redirect it to a file";
+        return nullptr;
+    }
     // The header stores the rate as a whole number.
     if (sampleRate != std::floor(sampleRate) || sampleRate > 0xffffffff / 8.0)
     {

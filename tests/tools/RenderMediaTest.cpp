@@ -4,9 +4,14 @@
 #include "ChildProcess.h"
 #include "MediaTestSupport.h"
 #include "Mp4Boxes.h"
+#include "RenderCommand.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sstream>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -639,4 +644,43 @@ TEST_F(RenderMediaTest, BrokenInputAndClosedPipesFailWithAMessageAndLeaveNothing
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(out.names(), juce::StringArray());
     }
+}
+
+// A terminal is no pipe: neither samples to read nor a place to pour them.
+TEST(RenderStandardStreams, TerminalsAreRefused)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    // Non-blocking, so that a render that took it for a pipe fails at once instead of waiting
+    // for keys or for room on the screen.
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(terminal, 0);
+    ScratchFolder folder;
+    const auto scene = folder.file("scene.wav");
+    writeAudio(scene, makeNoise(4, 4800, 303), rate);
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool terminalIn;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-", path(folder.file("out.wav"))},
+         true,
+         "orvella-render: cannot read standard input: it is a terminal"},
+        {{path(scene), "-"}, false, "orvella-render: cannot write standard output: it is a terminal"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ostringstream out, err;
+        RenderCommand::Environment environment{out, err};
+        (c.terminalIn ? environment.inputDescriptor : environment.outputDescriptor) = terminal;
+        EXPECT_EQ(RenderCommand::run(c.arguments, environment), RenderCommand::renderFailed) << c.message;
+        EXPECT_EQ(err.str().rfind(c.message, 0), 0u) << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(folder.names(), juce::StringArray({"scene.wav"}));
+    }
+    close(terminal);
+    close(master);
 }
