@@ -8,18 +8,13 @@ export LV2_PATH="$1"
 uri="$2"
 work="$(mktemp -d)"
 shots="${3:-$work}"
-# JACK keeps a machine-wide table of eight servers, and a server that dies with a client still
-# attached leaves its entry behind; only a server of the same name reclaims it. So the names
-# come from a small fixed set (two runs at once take different ones), clients are ended before
-# the server, and no client may start a server of its own.
-export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
 pids=()
 cleanup() {
     exec 3>&- 2>/dev/null || true
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; fi
+    stop_test_jackd
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,32 +72,7 @@ unexpected=$(grep -A3 '^error:' "$work/validate.txt" | grep -vE '^error: (Subjec
 echo "lv2_validate: $errors findings, all in JUCE's generated metadata"
 
 # --- a real host -------------------------------------------------------------------------
-start_jackd() {
-    export JACK_DEFAULT_SERVER="$1"
-    ! jack_lsp > /dev/null 2>&1 || return 1   # another run's server
-    jackd --no-realtime -n "$1" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    for _ in $(seq 100); do
-        jack_lsp > /dev/null 2>&1 && return 0
-        kill -0 "$jackd_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-    jackd_pid=""
-    return 1
-}
-start_any_jackd() {
-    for n in 1 2 3 4; do start_jackd "orvella-test-$n" && return 0; done
-    return 1
-}
-# A table filled by servers that died long ago (older runs of this test named theirs after
-# their process) is of no use to anyone once no JACK server runs on the machine at all.
-if ! start_any_jackd && grep -q "Too many servers" "$work/jackd.log" && ! pgrep -x 'jackd|jackdbus' > /dev/null; then
-    echo "JACK's server table is full of servers that no longer run: starting it afresh" >&2
-    rm -f /dev/shm/jack-shm-registry
-    start_any_jackd || true
-fi
+start_test_jackd "$work/jackd.log" -d dummy -r 48000 -p 512 || true
 [ -n "$jackd_pid" ] || fail "the JACK server did not start"
 
 # jalv runs until its standard input closes; a FIFO held open here keeps it running.

@@ -14,34 +14,15 @@ work="$(mktemp -d)"
 [ -n "$out" ] || out="$work"
 mkdir -p "$out"
 
-# As in lv2-in-debian-hosts.sh: JACK keeps a machine-wide table of eight servers, and only a
-# server of the same name reclaims the entry of one that died; so the names come from a small
-# fixed set, the app ends before the server, and no client may start a server of its own.
-export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
 cleanup() {
-    if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; fi
+    stop_test_jackd
     rm -rf "$work"
 }
 trap cleanup EXIT
-start_jackd() {
-    export JACK_DEFAULT_SERVER="$1"
-    ! jack_lsp > /dev/null 2>&1 || return 1   # another run's server
-    jackd --no-realtime -n "$1" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    for _ in $(seq 100); do
-        jack_lsp > /dev/null 2>&1 && return 0
-        kill -0 "$jackd_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-    jackd_pid=""
-    return 1
-}
 audio=()
 if command -v jackd > /dev/null && command -v jack_lsp > /dev/null; then
-    for n in 1 2 3 4; do start_jackd "orvella-test-$n" && break; done
+    start_test_jackd "$work/jackd.log" -d dummy -r 48000 -p 512 || true
     if [ -n "$jackd_pid" ]; then audio=(--audio jack --play); else echo "no JACK server could start: no sound"; fi
 else
     echo "jackd is not installed: the app runs without sound"
