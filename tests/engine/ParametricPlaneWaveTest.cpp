@@ -18,15 +18,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace
 {
 using namespace paramtest;
 
 constexpr const char* kemarPath = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
-constexpr double rate = 48000.0;
-constexpr std::size_t length = 72000;  // 1.5 s
-constexpr std::size_t settled = 12000; // analysed from 0.25 s on
+// 1.5 s of noise a direction, analysed from 0.25 s on.
+constexpr double seconds = 1.5;
+constexpr double settling = 0.25;
 
 // On the horizon every 30 degrees, 20 degrees above and below every 45, 40 degrees above and
 // below every 90, and straight above: all of them measured in the KEMAR set and nodes of the
@@ -64,8 +65,10 @@ struct Figures
 using ResponseAt = std::function<Ears(Direction)>;
 
 std::vector<Row> study(ParametricDecoder& decoder, const ResponseAt& reference, const ResponseAt& linear,
-                       const std::vector<Direction>& directions)
+                       const std::vector<Direction>& directions, double rate)
 {
+    const auto length = static_cast<std::size_t>(seconds * rate);
+    const auto settled = static_cast<std::size_t>(settling * rate);
     std::vector<Row> rows;
     unsigned seed = 1;
     for (const auto& d : directions)
@@ -213,14 +216,21 @@ void expectGoals(const Figures& f, double bandError, double ild, double itd, dou
     EXPECT_GE(f.upDown, upDown);
 }
 
-TEST(ParametricPlaneWaves, KemarAsListenerAndAsLoadedSet)
+class ParametricPlaneWaves : public ::testing::TestWithParam<unsigned>
+{
+  protected:
+    double rate = GetParam();
+    std::string at(const char* what) const { return std::string(what) + " at " + std::to_string(GetParam()) + " Hz"; }
+};
+
+TEST_P(ParametricPlaneWaves, KemarAsListenerAndAsLoadedSet)
 {
     if (!std::filesystem::exists(kemarPath))
         GTEST_SKIP() << kemarPath << " is not installed (Debian package libmysofa1)";
     SofaHrirSet asRead, set;
     SofaReadStatus status;
     ASSERT_EQ(0, readSofaFile(asRead, kemarPath, &status)) << status.message();
-    ASSERT_EQ(0, resampleSofaSet(asRead, static_cast<uint32_t>(rate), set));
+    ASSERT_EQ(0, resampleSofaSet(asRead, GetParam(), set));
 
     auto decoder = std::make_unique<ParametricDecoder>();
     decoder->prepare(set, rate);
@@ -232,20 +242,20 @@ TEST(ParametricPlaneWaves, KemarAsListenerAndAsLoadedSet)
     const auto rows = study(
         *decoder, [&](Direction d) { return measuredResponse(set, d); },
         [&](Direction d) { return linearResponse([&](int ear, int c) { return linear.filter(ear, c); }, taps, d); },
-        studyDirections());
-    print("KEMAR plane waves at 48 kHz", rows);
+        studyDirections(), rate);
+    print(at("KEMAR plane waves").c_str(), rows);
     expectGoals(figuresOf(rows, &Row::parametric), 1.5, 1.5, 80e-6, 0.8, 0.6);
 }
 
-TEST(ParametricPlaneWaves, HeadModelAsListenerAndAsBuiltInSet)
+TEST_P(ParametricPlaneWaves, HeadModelAsListenerAndAsBuiltInSet)
 {
     auto decoder = std::make_unique<ParametricDecoder>();
     decoder->prepareHeadModel(rate);
     ASSERT_TRUE(decoder->isPrepared());
-    const float* table = BuiltInFilterBank::table(static_cast<int>(rate), 0);
-    const auto reference = [](Direction d)
+    const float* table = BuiltInFilterBank::table(static_cast<int>(GetParam()), 0);
+    const auto reference = [this](Direction d)
     {
-        const auto set = HeadModelSet::make(static_cast<uint32_t>(rate), {Vec3::fromDegrees(d.azimuth, d.elevation)});
+        const auto set = HeadModelSet::make(GetParam(), {Vec3::fromDegrees(d.azimuth, d.elevation)});
         return measuredResponse(set, d);
     };
     const auto builtIn = [&](Direction d)
@@ -254,12 +264,15 @@ TEST(ParametricPlaneWaves, HeadModelAsListenerAndAsBuiltInSet)
                               BuiltInFilterBank::numTaps, d);
     };
 
-    const auto rows = study(*decoder, reference, builtIn, studyDirections());
-    print("Head model plane waves at 48 kHz, directions on the grid", rows);
+    const auto rows = study(*decoder, reference, builtIn, studyDirections(), rate);
+    print(at("Head model plane waves, directions on the grid,").c_str(), rows);
     expectGoals(figuresOf(rows, &Row::parametric), 1.5, 1.5, 80e-6, 0.8, 0.6);
 
-    // Between the nodes the decoder interpolates; the model is the truth there too.
-    // Half a node's spacing off, mirrored so that the front/back and up/down pairs stay pairs.
+    // Between the nodes the decoder interpolates; the model is the truth there too. Half a
+    // node's spacing off, mirrored so that the front/back and up/down pairs stay pairs. The
+    // interpolation does not depend on the rate: one rate is enough.
+    if (GetParam() != 48000u)
+        return;
     std::vector<Direction> between;
     for (const auto& d : studyDirections())
     {
@@ -267,7 +280,11 @@ TEST(ParametricPlaneWaves, HeadModelAsListenerAndAsBuiltInSet)
         const double e = d.elevation == 0.0 ? 0.0 : d.elevation + (d.elevation > 0.0 ? -2.5 : 2.5);
         between.push_back({a < 0.0 ? a + 360.0 : a, e});
     }
-    const auto rowsBetween = study(*decoder, reference, builtIn, between);
-    print("Head model plane waves at 48 kHz, directions between the nodes", rowsBetween);
+    const auto rowsBetween = study(*decoder, reference, builtIn, between, rate);
+    print(at("Head model plane waves, directions between the nodes,").c_str(), rowsBetween);
+    expectGoals(figuresOf(rowsBetween, &Row::parametric), 1.5, 1.5, 80e-6, 0.8, 0.6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, ParametricPlaneWaves, ::testing::Values(44100u, 48000u, 96000u),
+                         [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 } // namespace
