@@ -64,3 +64,20 @@ class Child
     bool finished = false;
     int finishedStatus = 0;
 };
+
+// What a finished program said and how it ended.
+struct Outcome
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `arguments` to its end.
+inline Outcome runProgram(const std::string& program, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), program);
+    Child child(arguments);
+    const int status = child.wait();
+    return {status, child.out(), child.err()};
+}

@@ -16,19 +16,9 @@ std::string path(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-struct Outcome
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
 Outcome run(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), program);
-    Child child(arguments);
-    const int status = child.wait();
-    return {status, child.out(), child.err()};
+    return runProgram(program, std::move(arguments));
 }
 
 // Runs the program through the shell with a file-size limit of `kilobytes`.

@@ -32,19 +32,9 @@ std::string quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-struct Outcome
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 Outcome run(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), program);
-    Child child(arguments);
-    const int status = child.wait();
-    return {status, child.out(), child.err()};
+    return runProgram(program, std::move(arguments));
 }
 
 // A bash script whose exit status is the script's own (a pipeline's: ${PIPESTATUS[n]}).
