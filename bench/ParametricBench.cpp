@@ -100,7 +100,8 @@ void BM_ParametricKemar(benchmark::State& state)
     run(state, [&](const float* const* in, float* const* out, int n) { decoder->process(in, out, n); });
 }
 
-// The preparation off the audio thread, for the record.
+// The preparations off the audio thread, for the record: the built-in model's dense set and
+// its table, and the table of the KEMAR set (710 measurements) resampled to 48 kHz.
 void BM_PrepareBuiltIn(benchmark::State& state)
 {
     for (auto _ : state)
@@ -110,9 +111,26 @@ void BM_PrepareBuiltIn(benchmark::State& state)
         benchmark::DoNotOptimize(decoder.get());
     }
 }
+
+void BM_PrepareKemar(benchmark::State& state)
+{
+    SofaHrirSet asRead, set;
+    if (readSofaFile(asRead, kemarPath) != 0 || resampleSofaSet(asRead, static_cast<uint32_t>(rate), set) != 0)
+    {
+        state.SkipWithError("cannot read the KEMAR set (Debian package libmysofa1)");
+        return;
+    }
+    for (auto _ : state)
+    {
+        auto decoder = std::make_unique<ParametricDecoder>();
+        decoder->prepare(set, rate);
+        benchmark::DoNotOptimize(decoder.get());
+    }
+}
 } // namespace
 
 BENCHMARK(BM_Linear)->Arg(64)->Arg(512);
 BENCHMARK(BM_ParametricBuiltIn)->Arg(64)->Arg(512);
 BENCHMARK(BM_ParametricKemar)->Arg(64)->Arg(512);
 BENCHMARK(BM_PrepareBuiltIn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareKemar)->Unit(benchmark::kMillisecond)->Iterations(3);
