@@ -45,13 +45,15 @@ void ParametricDecoder::prepare(HrtfBandTable newTable, double sampleRate, const
     // renders as late as the set (and the linear decode of it) would. Within limits: each
     // ear's delay must leave room ahead for half the set's widest time difference and a few
     // samples for the band mixing, which has no delay of its own and rings a little ahead of
-    // the sound, and room behind within the frame's zeros for the decorrelators' half hop.
+    // the sound, and room behind, within the 512 zeros after the frame, for that ringing after
+    // it (at least 160 samples). A set whose sound arrives later than that (more than about
+    // 7 ms at 48 kHz, 1.5 ms at 192 kHz) is rendered that much earlier than it would itself.
     float widest = 0.0f;
     for (int node = 0; node < HrtfBandTable::nodes && prepared; ++node)
         widest = std::max(widest, std::abs(table.timeDifference(node)));
     const double halfHead = std::ceil(0.5 * std::min(widest, 0.001f) * rate);
     baseDelay = static_cast<float>(std::clamp(table.arrival() * rate, 4.0 + halfHead,
-                                              frameSize - hop / 2 - halfHead - 32.0));
+                                              frameSize - 160.0 - halfHead));
 
     const double hopSeconds = hop / rate;
     for (int b = 0; b < bands->count(); ++b)
@@ -98,12 +100,6 @@ void ParametricDecoder::reset()
     newestPast = 0;
     statistics.fill({});
     bandMix.fill({});
-    state.fill({});
-}
-
-ParametricDecoder::BandState ParametricDecoder::bandState(int band) const
-{
-    return state[static_cast<std::size_t>(band)];
 }
 
 void ParametricDecoder::process(const float* const* in, float* const* out, int numSamples)
@@ -213,17 +209,14 @@ void ParametricDecoder::solveBand(int band)
     const auto b = static_cast<std::size_t>(band);
     const Statistics& s = statistics[b];
     BandMix& m = bandMix[b];
-    BandState& st = state[b];
 
     const double energy = 0.5 * (s.pressure + s.velocity);
     const double ix = s.intensity[0], iy = s.intensity[1], iz = s.intensity[2];
     const double strength = std::sqrt(ix * ix + iy * iy + iz * iz);
-    st.energy = static_cast<float>(energy);
     if (!(energy > 1e-20))
     {
         m = {};
         m.delay[0] = m.delay[1] = baseDelay;
-        st.diffuseness = 1.0f;
         return;
     }
     const double diffuseness = std::clamp(1.0 - strength / energy, 0.0, 1.0);
@@ -235,10 +228,6 @@ void ParametricDecoder::solveBand(int band)
         uy = static_cast<float>(iy / strength);
         uz = static_cast<float>(iz / strength);
     }
-    st.x = ux;
-    st.y = uy;
-    st.z = uz;
-    st.diffuseness = static_cast<float>(diffuseness);
 
     const auto corners = HrtfBandTable::cornersOf(ux, uy, uz);
     double left = 0.0, right = 0.0, itd = 0.0;

@@ -77,14 +77,6 @@ class ParametricDecoder
     // prepared.
     void process(const float* const* in, float* const* out, int numSamples);
 
-    // What the decoder last estimated in band b: for tests and displays, not for the audio.
-    struct BandState
-    {
-        float x = 0.0f, y = 0.0f, z = 0.0f; // unit direction
-        float diffuseness = 1.0f;
-        float energy = 0.0f;
-    };
-    BandState bandState(int band) const;
     const ParametricBands& bandLayout() const { return *bands; }
 
   private:
@@ -122,7 +114,6 @@ class ParametricDecoder
     std::array<double, ParametricBands::maxBands> keep{};
     std::array<Statistics, ParametricBands::maxBands> statistics{};
     std::array<BandMix, ParametricBands::maxBands> bandMix{};
-    std::array<BandState, ParametricBands::maxBands> state{};
     std::array<std::array<int, 2>, ParametricBands::maxBands> decorrelatorFrames{}; // left, right
 
     // Input: the last frameSize samples of each channel, filled up to `filled` beyond the
