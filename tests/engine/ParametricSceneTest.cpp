@@ -1,8 +1,8 @@
 // The parametric decoder on content a plane wave does not show: two sources at once (a
-// speech-like harmonic sound on the left and noise in front), and diffuse noise (the four
-// channels of an ideal first-order diffuse field). With the MIT KEMAR set of Debian's
-// libmysofa1 as listener and loaded set (skipped when it is not installed) and with our head
-// model and its dense set.
+// speech-like harmonic sound on the left and noise in front), diffuse noise (the four channels
+// of an ideal first-order diffuse field), sound without direction, and a source in a
+// reverberant room. With the MIT KEMAR set of Debian's libmysofa1 as listener and loaded set
+// (skipped when it is not installed) and with our head model and its dense set.
 //
 // Two sources: in each third-octave band where one source is at least 10 dB stronger than the
 // other (each rendered alone), its interaural level difference and, below 1.2 kHz, its
@@ -510,5 +510,139 @@ TEST_F(ParametricHeadModelScenes, SoundWithoutDirectionIsDecorrelatedToTheModels
         *decoder, set, [&](int ear, int c) { return table + (ear * 4 + c) * BuiltInFilterBank::numTaps; },
         BuiltInFilterBank::numTaps, "Head model: pressure alone (W without X, Y, Z)", pressureAlone());
     expectDiffuse(f);
+}
+// A source in a room: noise spoken in syllables (four a second) at 60 degrees left, and its
+// reverberation as 64
+// plane waves from directions spread evenly over the sphere, each the sound through its own
+// exponentially decaying noise (0.5 s reverberation time, from 10 ms after the direct sound,
+// as much energy as the direct sound). The listener hears every wave through its own
+// response; the decoder gets their B-format. Per third octave from 200 Hz to 16 kHz: level,
+// interaural level difference, interaural coherence and, below 1.2 kHz, time difference
+// (cross-spectrum phase), against the listener's.
+TEST_F(ParametricHeadModelScenes, ASourceInAReverberantRoomKeepsItsCuesAndTheRoomsCoherence)
+{
+    constexpr std::size_t length = 3 * 48000, settled = 24000, tail = 24000;
+    constexpr int waves = 64;
+    Signal dry = gaussianNoise(length, 41);
+    for (std::size_t n = 0; n < length; ++n)
+        dry[n] *= 0.55 - 0.45 * std::cos(2.0 * pi * 4.0 * static_cast<double>(n) / rate);
+
+    std::vector<Vec3> directions{Vec3::fromDegrees(60.0, 0.0)};
+    const double golden = pi * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < waves; ++i)
+    {
+        const double z = 1.0 - (2.0 * i + 1.0) / waves;
+        const double r = std::sqrt(1.0 - z * z);
+        directions.push_back({r * std::cos(golden * i), r * std::sin(golden * i), z});
+    }
+    std::vector<Signal> signals{dry};
+    std::mt19937 rng(31);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    const double decay = 6.91 / 0.5; // 60 dB in 0.5 s
+    for (int i = 0; i < waves; ++i)
+    {
+        Signal h(tail, 0.0);
+        double energy = 0.0;
+        for (std::size_t n = 480; n < tail; ++n)
+        {
+            h[n] = normal(rng) * std::exp(-decay * static_cast<double>(n) / rate);
+            energy += h[n] * h[n];
+        }
+        // Together as much energy as the direct sound.
+        for (double& v : h)
+            v /= std::sqrt(energy * waves);
+        signals.push_back(convolve(dry, h));
+    }
+
+    const auto set = HeadModelSet::make(static_cast<uint32_t>(rate), directions);
+    BFormat in{Signal(length, 0.0), Signal(length, 0.0), Signal(length, 0.0), Signal(length, 0.0)};
+    Ears heard{Signal(length, 0.0), Signal(length, 0.0)};
+    for (std::size_t i = 0; i < directions.size(); ++i)
+    {
+        const auto& u = directions[i];
+        const double gains[4] = {std::sqrt(0.5), u.x, u.y, u.z};
+        for (std::size_t c = 0; c < 4; ++c)
+            for (std::size_t n = 0; n < length; ++n)
+                in[c][n] += gains[c] * signals[i][n];
+        const Ears h = measuredResponse(set, {set.azimuth[i], set.elevation[i]});
+        const Signal l = convolve(signals[i], h.left, ParametricDecoder::latencySamples);
+        const Signal r = convolve(signals[i], h.right, ParametricDecoder::latencySamples);
+        for (std::size_t n = 0; n < length; ++n)
+        {
+            heard.left[n] += l[n];
+            heard.right[n] += r[n];
+        }
+    }
+    decoder->reset();
+    const Ears rendered = render(*decoder, in);
+    const float* table = BuiltInFilterBank::table(static_cast<int>(rate), 0);
+    Ears linear{Signal(length, 0.0), Signal(length, 0.0)};
+    for (int ear = 0; ear < 2; ++ear)
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            const float* f = table + (static_cast<std::size_t>(ear) * 4 + c) * BuiltInFilterBank::numTaps;
+            const Signal y = convolve(in[c], Signal(f, f + BuiltInFilterBank::numTaps), ParametricDecoder::latencySamples);
+            for (std::size_t n = 0; n < length; ++n)
+                (ear == 0 ? linear.left : linear.right)[n] += y[n];
+        }
+
+    const Spectra want = longTermSpectra(heard, settled, length, rate);
+    const Spectra got = longTermSpectra(rendered, settled, length, rate);
+    const Spectra lin = longTermSpectra(linear, settled, length, rate);
+    struct Band
+    {
+        double levelDb, ildDb, coherence, itdSeconds;
+        Complex cross;
+    };
+    const auto band = [](const Spectra& s, double centre)
+    {
+        const double l = bandSum(s.left, s.binHz, centre), r = bandSum(s.right, s.binHz, centre);
+        const Complex x = bandSum(s.cross, s.binHz, centre);
+        return Band{decibels(l + r), decibels(l) - decibels(r), std::abs(x) / std::sqrt(l * r),
+                    std::arg(x) / (2.0 * pi * centre), x};
+    };
+    // Time differences compared by their phases, so that two near half a period apart on
+    // either side of it count as close.
+    const auto itdError = [](const Band& a, const Band& b, double centre)
+    { return std::abs(std::arg(a.cross / b.cross)) / (2.0 * pi * centre); };
+    std::printf("Head model: syllables of noise at 60 degrees left in a reverberant room\n  band Hz | level vs listener dB: "
+                "param  linear | ILD dB: listener  param  linear | coherence: listener  param  linear | ITD us: "
+                "listener  param  linear\n");
+    double levelMax = 0.0, ildMax = 0.0, coherenceMax = 0.0, itdMax = 0.0;
+    double linearLevelMax = 0.0, linearIldMax = 0.0, linearCoherenceMax = 0.0, linearItdMax = 0.0;
+    for (const double c : thirdOctaveCentres())
+    {
+        const Band w = band(want, c), p = band(got, c), l = band(lin, c);
+        const bool low = c <= 1200.0;
+        std::printf("  %7.0f | %26.1f %7.1f | %16.1f %6.1f %7.1f | %19.2f %6.2f %7.2f | %15.0f %6.0f %7.0f\n", c,
+                    p.levelDb - w.levelDb, l.levelDb - w.levelDb, w.ildDb, p.ildDb, l.ildDb, w.coherence, p.coherence,
+                    l.coherence, low ? w.itdSeconds * 1e6 : 0.0, low ? p.itdSeconds * 1e6 : 0.0,
+                    low ? l.itdSeconds * 1e6 : 0.0);
+        levelMax = std::max(levelMax, std::abs(p.levelDb - w.levelDb));
+        ildMax = std::max(ildMax, std::abs(p.ildDb - w.ildDb));
+        coherenceMax = std::max(coherenceMax, std::abs(p.coherence - w.coherence));
+        linearLevelMax = std::max(linearLevelMax, std::abs(l.levelDb - w.levelDb));
+        linearIldMax = std::max(linearIldMax, std::abs(l.ildDb - w.ildDb));
+        linearCoherenceMax = std::max(linearCoherenceMax, std::abs(l.coherence - w.coherence));
+        if (low)
+        {
+            itdMax = std::max(itdMax, itdError(p, w, c));
+            linearItdMax = std::max(linearItdMax, itdError(l, w, c));
+        }
+    }
+    std::printf("  largest error: level %.2f dB, ILD %.2f dB, coherence %.2f, ITD %.0f us (linear: %.2f dB, %.2f dB, "
+                "%.2f, %.0f us)\n",
+                levelMax, ildMax, coherenceMax, itdMax * 1e6, linearLevelMax, linearIldMax, linearCoherenceMax,
+                linearItdMax * 1e6);
+    // What the decoder reaches here, with a little room (no goal was set for rooms): the level
+    // within 1.1 dB, the level difference within 1.6 dB, the coherence within 0.17 and the time
+    // difference within 142 us of the listener's in every band, where the linear decode is off
+    // by 1.64 dB, 0.57 and 190 us. The time difference is the model's weak point in a room: the
+    // reverberation turns the intensity away from the source, and each band's one direction
+    // and diffuse share cannot hold both.
+    EXPECT_LE(levelMax, 1.5);
+    EXPECT_LE(ildMax, 2.0);
+    EXPECT_LE(coherenceMax, 0.2);
+    EXPECT_LE(itdMax, 160e-6);
 }
 } // namespace
