@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     };
     struct Run
     {
-        int exitCode; // 124 when the time limit ended it, 128 + the signal when it crashed
+        int exitCode; // 124 when it was ended as hung, 128 + the signal when it crashed
         std::string output;
         bool crashedOrHung() const { return exitCode >= 124; }
     };
@@ -31,12 +32,16 @@ public:
     // Runs a Lua script in ardour7-lua (Ardour's session engine with the dummy audio backend).
     Run lua(const std::string& script) const;
     // Exports a snapshot's session range from the master bus as 32-bit float samples. Ardour
-    // 7.3's headless export crashes or hangs now and then on its own (a race inside Ardour,
-    // also without plug-ins); a run that did so is repeated, a few times at most.
+    // 7.3's headless export fails now and then on its own (races inside Ardour, also without
+    // plug-ins): it crashes, it hangs as the export starts, or it ends with success without
+    // having written any audio. Such a run is repeated, a few times at most; a run that wrote
+    // audio and ended normally is the result, whatever the audio holds.
     Run exportSnapshot(const juce::File& sessionFolder, const std::string& snapshot, const juce::File& output) const;
 
 private:
-    Run run(const std::vector<std::string>& command, int timeLimitSeconds) const;
+    // Ended as hung when it outlives the time limit, or as soon as `stalled` says so.
+    Run run(const std::vector<std::string>& command, int timeLimitSeconds,
+            const std::function<bool()>& stalled = {}) const;
 
     Programs programs;
     juce::File vst3Bundle, lv2Folder, scratch, home;

@@ -120,10 +120,14 @@ bool writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& signa
     return writer->writeFromAudioSampleBuffer(signal, 0, signal.getNumSamples());
 }
 
+// Empty when the file is missing or not a WAV file.
 juce::AudioBuffer<float> readAudio(const juce::File& file)
 {
+    std::unique_ptr<juce::InputStream> stream(file.createInputStream());
+    if (stream == nullptr)
+        return {};
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
     if (reader == nullptr)
         return {};
     juce::AudioBuffer<float> signal(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
