@@ -9,10 +9,17 @@
 //     --wait SECONDS         how long CLIENT may take to show its outputs (default 10)
 //     --frames N             record N frames after connecting, then stop
 //     --until-silent SECONDS stop once the signal, having started, has been silent this long
-//     --start-within SECONDS with --until-silent: how long the signal may take to start (default 10)
+//     --after-sound SECONDS  stop this long after the signal starts
+//     --start-within SECONDS with --until-silent or --after-sound: how long the signal may
+//                            take to start (default 10)
+//     --quiet-for SECONDS    stop once the last SECONDS recorded are silent, whether or not
+//                            the signal ever started
 //     --max-seconds SECONDS  never record more than this (default 120)
 //     --ready FILE           created once the outputs are connected
+//     --sound FILE           created once the signal has started
 // SIGINT or SIGTERM ends the recording early; what was recorded is written all the same.
+//     --linger SECONDS       after the signal, record this much more
+//     --min-seconds SECONDS  after the signal, go on until this much is recorded
 // Exits 1 with a message on a timeout, a lost server or a file that cannot be written.
 #include <jack/jack.h>
 
@@ -40,9 +47,14 @@ struct Options
     std::string name = "orvella-capture";
     std::string output;
     std::string ready;
+    std::string sound;
     double waitSeconds = 10.0;
     long long frames = -1;
     double untilSilent = -1.0;
+    double afterSound = -1.0;
+    double quietFor = -1.0;
+    double linger = 0.0;
+    double minSeconds = 0.0;
     double startWithin = 10.0;
     double maxSeconds = 120.0;
 };
@@ -52,8 +64,9 @@ struct Options
     std::fprintf(stderr,
                  "JackCapture: %s\n"
                  "usage: JackCapture [--server NAME] [--name NAME] [--wait S] "
-                 "[--frames N | --until-silent S [--start-within S]] [--max-seconds S] "
-                 "[--ready FILE] --from CLIENT OUTPUT.wav\n",
+                 "[--frames N | --until-silent S | --after-sound S | --quiet-for S] [--start-within S] "
+                 "[--max-seconds S] [--ready FILE] [--sound FILE] [--linger S] [--min-seconds S] "
+                 "--from CLIENT OUTPUT.wav\n",
                  why);
     std::exit(2);
 }
@@ -85,12 +98,22 @@ Options parse(int argc, char** argv)
             o.name = value();
         else if (arg == "--ready")
             o.ready = value();
+        else if (arg == "--sound")
+            o.sound = value();
         else if (arg == "--wait")
             o.waitSeconds = number();
         else if (arg == "--frames")
             o.frames = static_cast<long long>(number());
         else if (arg == "--until-silent")
             o.untilSilent = number();
+        else if (arg == "--after-sound")
+            o.afterSound = number();
+        else if (arg == "--quiet-for")
+            o.quietFor = number();
+        else if (arg == "--linger")
+            o.linger = number();
+        else if (arg == "--min-seconds")
+            o.minSeconds = number();
         else if (arg == "--start-within")
             o.startWithin = number();
         else if (arg == "--max-seconds")
@@ -104,8 +127,8 @@ Options parse(int argc, char** argv)
     }
     if (o.from.empty() || o.output.empty())
         usage("--from and an output file are required");
-    if (o.frames >= 0 && o.untilSilent >= 0.0)
-        usage("--frames and --until-silent exclude each other");
+    if ((o.frames >= 0) + (o.untilSilent >= 0.0) + (o.afterSound >= 0.0) + (o.quietFor >= 0.0) > 1)
+        usage("--frames, --until-silent, --after-sound and --quiet-for exclude each other");
     return o;
 }
 
@@ -295,6 +318,11 @@ int main(int argc, char** argv)
 
     // Recording runs in the callback; here only the stop conditions are watched.
     const auto silentFrames = static_cast<long long>(options.untilSilent * rate);
+    const auto afterSoundFrames = static_cast<long long>(options.afterSound * rate);
+    const bool waitsForSound = options.untilSilent >= 0.0 || options.afterSound >= 0.0;
+    const auto quietFrames = static_cast<long long>(options.quietFor * rate);
+    // Set when SIGINT or SIGTERM comes: the frame the recording ends at.
+    long long endAt = -1;
     const auto startFrames = static_cast<long long>(options.startWithin * rate);
     long long scanned = 0;
     long long firstSound = -1;
@@ -313,10 +341,17 @@ int main(int argc, char** argv)
             if (r.samples[2 * scanned] != 0.0f || r.samples[2 * scanned + 1] != 0.0f)
             {
                 if (firstSound < 0)
+                {
                     firstSound = scanned;
+                    if (!options.sound.empty())
+                        std::ofstream(options.sound) << "sound\n";
+                }
                 lastSound = scanned;
             }
-        if (interrupted.load())
+        if (interrupted.load() && endAt < 0)
+            endAt = std::max(written + static_cast<long long>(options.linger * rate),
+                             static_cast<long long>(options.minSeconds * rate));
+        if (endAt >= 0 && written >= endAt)
             break;
         if (r.serverGone.load())
         {
@@ -331,14 +366,19 @@ int main(int argc, char** argv)
         }
         if (written >= r.capacity)
         {
-            if (options.untilSilent >= 0.0)
-                problem = "still no " + std::string(firstSound < 0 ? "signal" : "silence") + " after " +
-                          std::to_string(options.maxSeconds) + " s";
+            if (waitsForSound && firstSound < 0)
+                problem = "still no signal after " + std::to_string(options.maxSeconds) + " s";
+            else if (options.untilSilent >= 0.0 || options.quietFor >= 0.0)
+                problem = "still no silence after " + std::to_string(options.maxSeconds) + " s";
             break;
         }
-        if (options.untilSilent >= 0.0)
+        if (options.afterSound >= 0.0 && firstSound >= 0 && written - firstSound >= afterSoundFrames)
+            break;
+        if (options.quietFor >= 0.0 && written >= quietFrames && written - 1 - lastSound >= quietFrames)
+            break;
+        if (waitsForSound)
         {
-            if (firstSound >= 0 && written - 1 - lastSound >= silentFrames)
+            if (options.untilSilent >= 0.0 && firstSound >= 0 && written - 1 - lastSound >= silentFrames)
                 break;
             if (firstSound < 0 && written >= startFrames)
             {

@@ -116,20 +116,43 @@ frames_of() { soxi -s "$1"; }
 # take part: it starts with the plug-in's defaults, as orvella-render does.
 runs=0
 start_app() {
-    runs=$((runs + 1))
-    local home="$work/app-home-$runs"
-    mkdir -p "$home"
-    app_log="$work/app-$runs.log"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
-    app_pid=$!
-    window=""
-    for _ in $(seq 150); do
-        window=$(xdotool search --all --pid "$app_pid" --name '^Orvella' 2>/dev/null | head -n1 || true)
-        [ -n "$window" ] && break
-        kill -0 "$app_pid" 2>/dev/null || break
+    local refused
+    for attempt in 1 2; do
+        refused=$(grep -c "Cannot notify add client" "$work/jackd.log" || true)
+        runs=$((runs + 1))
+        local home="$work/app-home-$runs"
+        mkdir -p "$home"
+        app_log="$work/app-$runs.log"
+        HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
+        app_pid=$!
+        window=""
+        find_window 150 || fail "no window of the app ($*)"
+        # The app says which device it plays through, or why it has none.
+        for _ in $(seq 100); do
+            grep -q "^Orvella: playing through JACK" "$app_log" && return 0
+            grep -q "^Orvella: .*\(device\|JACK\)" "$app_log" && break
+            sleep 0.1
+        done
+        # On a loaded machine the server now and then drops a client while letting it in
+        # ("Cannot notify add client"); that is the server's business, so once, the app
+        # starts again.
+        if [ "$attempt" -eq 1 ] && [ "$(grep -c "Cannot notify add client" "$work/jackd.log")" -gt "$refused" ]; then
+            echo "note: the JACK server did not let the app in; starting it again" >&2
+            stop_app
+            continue
+        fi
+        fail "the app plays through no JACK device: $(grep -m1 '^Orvella: ' "$app_log")"
+    done
+}
+# The app's main window, shown: waits up to $1 tenths of a second for it.
+find_window() {
+    for _ in $(seq "$1"); do
+        window=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Orvella$' 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    [ -n "$window" ] || fail "no window of the app ($*)"
+    return 1
 }
 stop_app() {
     kill -TERM "$app_pid"
@@ -142,15 +165,17 @@ stop_app() {
 }
 app_alive() {
     kill -0 "$app_pid" 2>/dev/null || fail "the app ended: $1"
-    xdotool getwindowname "$window" > /dev/null 2>&1 || fail "the app's window is gone: $1"
+    find_window 20 || fail "the app's window is gone: $1 (its windows: $(xdotool search --all --pid "$app_pid" --name '.' \
+        2>/dev/null | while read -r w; do echo -n "$w '$(xdotool getwindowname "$w" 2>/dev/null)' "; done))"
 }
 
 # Records the app's outputs into $work/$1.wav; the other arguments go to JackCapture.
 start_capture() {
     local name="$1"
     shift
-    rm -f "$work/ready"
-    "$capture" --from Orvella --wait 20 --ready "$work/ready" "$@" "$work/$name.wav" > "$work/capture.log" 2>&1 &
+    rm -f "$work/ready" "$work/sound"
+    "$capture" --from Orvella --wait 20 --ready "$work/ready" --sound "$work/sound" "$@" "$work/$name.wav" \
+        > "$work/capture.log" 2>&1 &
     capture_pid=$!
 }
 # Returns once the outputs are connected.
@@ -162,11 +187,28 @@ capture_connected() {
     done
     fail "JackCapture did not connect to the app's outputs"
 }
+# Returns once the app is heard. Keys meant for a playing app wait for this: on a loaded
+# machine the app may take its time to start.
+capture_sounds() {
+    for _ in $(seq 300); do
+        [ -e "$work/sound" ] && return 0
+        kill -0 "$capture_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the app did not start playing"
+}
 finish_capture() {
     local status=0
     wait "$capture_pid" || status=$?
     capture_pid=""
     [ "$status" -eq 0 ] || fail "JackCapture: $(tail -n 1 "$work/capture.log")"
+}
+
+# Returns once the app has fallen silent (after a pause, the processor's tail), so that the
+# next recording starts in silence.
+wait_for_silence() {
+    "$capture" --from Orvella --wait 20 --quiet-for 0.1 --max-seconds 10 "$work/quiet.wav" > "$work/capture.log" 2>&1 \
+        || fail "the app did not fall silent: $(tail -n 1 "$work/capture.log")"
 }
 
 # Keys go to the window with the keyboard focus; there is no window manager to give it.
@@ -270,13 +312,12 @@ echo "ok: $description"
 key ctrl+o
 choose_file "$work/long.wav"
 seek_then_play() {
-    start_capture "seek-$1" --frames $((rate))
+    start_capture "seek-$1" --after-sound 0.75
     capture_connected
     key space
     finish_capture
     key space
-    # Until the processor's tail has gone, before the next recording starts.
-    sleep 0.3
+    wait_for_silence
 }
 description="right, right, left arrow: 5 s in"
 # At a person's pace: the strip steps from the position it shows, which follows the player
@@ -304,10 +345,11 @@ echo "ok: $description"
 description="Home while playing: back to sample 0"
 key Home
 sleep 0.15
-start_capture home --frames $((2 * rate))
+start_capture home --after-sound 2
 capture_connected
 key space
-sleep 0.8
+capture_sounds
+sleep 0.5
 key Home
 finish_capture
 key space
@@ -331,7 +373,7 @@ compare "$work/home-expected.wav" "$work/home.wav" --partial
 # The silence is part of the time a seek takes to be heard, which must stay under 100 ms.
 [ "$gap" -lt $((rate / 10)) ] || fail "$description: $gap samples of silence at the jump"
 echo "ok: $description (after $played samples, $gap silent samples between)"
-sleep 0.3
+wait_for_silence
 
 # --- 5. Looping -------------------------------------------------------------------------
 loop_length=$(frames_of "$work/loop.wav")
@@ -339,7 +381,7 @@ description="looping: the recording repeats with the loop's length exactly ($loo
 key ctrl+o
 choose_file "$work/loop.wav"
 loop_button
-start_capture looping --frames $((7 * rate / 2))
+start_capture looping --after-sound 3.5
 capture_connected
 play_button
 finish_capture
@@ -358,7 +400,9 @@ echo "ok: $description"
 sox -R -n -r "$rate" -b 32 -e floating-point -c 3 "$work/three-channels.wav" synth 1 whitenoise
 sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/no-frames.wav" trim 0 0
 echo "This is not audio, whatever its name says." > "$work/text.wav"
-start_capture unplayable
+# The check compares the recording with itself one loop later: it needs three loops' length,
+# and the recording goes on a moment after the last attempt.
+start_capture unplayable --min-seconds 3.5 --linger 0.5
 capture_connected
 for bad in three-channels no-frames text; do
     description="$bad.wav opened while the loop plays"
@@ -368,9 +412,6 @@ for bad in three-channels no-frames text; do
     app_alive "$description"
     echo "ok: $description: $(grep -m1 "$bad.wav" "$app_log")"
 done
-# The check compares the recording with itself one loop later: a second and a half more
-# makes sure there is more than one loop's length after the last attempt.
-sleep 1.5
 kill -TERM "$capture_pid"
 finish_capture
 description="the loop played on through the files it could not play"
@@ -379,6 +420,7 @@ description="the loop played on through the files it could not play"
 sed 's/^/    /' "$work/check.log"
 echo "ok: $description"
 key space
+wait_for_silence
 
 # --- 7. A file truncated while it plays -------------------------------------------------
 # Playback stops with a message, having played the file as it was up to then; the app stays,
@@ -392,7 +434,8 @@ key l
 start_capture stopped --until-silent 0.5 --start-within 10 --max-seconds 20
 capture_connected
 key space
-sleep 1
+capture_sounds
+sleep 0.5
 truncate -s $(( $(stat -c %s "$work/truncated.wav") / 4 )) "$work/truncated.wav"
 finish_capture
 app_says "playback stopped: "
