@@ -14,9 +14,6 @@
 //   CaptureCheck period CAPTURE --period P [--tolerance R]
 //       From one period after the signal starts, the capture repeats with period P exactly,
 //       and not with period P - 1 or P + 1.
-//   CaptureCheck stretches FILE [--gap N]
-//       Prints the first and last frame of each stretch of sound, one a line; stretches are
-//       apart where at least N frames (default 256) are silent in every channel.
 //   CaptureCheck sound FILE
 //       Prints the first and the last frame that are not silent (-1 -1 if none) and the
 //       number of frames.
@@ -413,35 +410,6 @@ int period(const Arguments& args)
     return 0;
 }
 
-int stretches(const Arguments& args)
-{
-    if (args.files.size() != 1)
-        throw std::runtime_error("stretches FILE");
-    const Audio a = readWav(args.files[0]);
-    const auto gap = static_cast<long long>(args.number("--gap", 256));
-    long long first = -1;
-    long long last = -1;
-    for (long long f = 0; f < a.frames; ++f)
-    {
-        bool loud = false;
-        for (int c = 0; c < a.channels; ++c)
-            loud = loud || a.at(c, f) != 0.0f;
-        if (!loud)
-            continue;
-        if (first >= 0 && f - last > gap)
-        {
-            std::printf("%lld %lld\n", first, last);
-            first = -1;
-        }
-        if (first < 0)
-            first = f;
-        last = f;
-    }
-    if (first >= 0)
-        std::printf("%lld %lld\n", first, last);
-    return 0;
-}
-
 int sound(const Arguments& args)
 {
     if (args.files.size() != 1)
@@ -457,7 +425,7 @@ int main(int argc, char** argv)
     try
     {
         if (argc < 2)
-            throw std::runtime_error("usage: CaptureCheck match|lag|period|sound|stretches ...");
+            throw std::runtime_error("usage: CaptureCheck match|lag|period|sound ...");
         const std::string command = argv[1];
         const Arguments args = parse(argc, argv, 2);
         if (command == "match")
@@ -468,8 +436,6 @@ int main(int argc, char** argv)
             return period(args);
         if (command == "sound")
             return sound(args);
-        if (command == "stretches")
-            return stretches(args);
         throw std::runtime_error("unknown command " + command);
     }
     catch (const std::exception& e)

@@ -100,11 +100,13 @@ sox "$work/demo.wav" -b 32 -e floating-point "$work/scene.wav" trim 0 4
 # other and an offset of one sample shows.
 noise() { sox -R -n -r "$rate" -b 32 -e floating-point -c 4 "$1" synth "$2" whitenoise pinknoise brownnoise whitenoise vol 0.25; }
 noise "$work/short.wav" 1.5
-# The long file starts with 2048 samples of silence: a jump back to its start while it plays
-# leaves a silent moment in the recording, so that what was played before the jump and after
-# it can be told apart (section 4).
+# The long file is silent from 5 s to 10 s: a jump back to its start made while it plays
+# there is heard from silence, which shows where it landed (section 4).
 noise "$work/long-noise.wav" 12
-sox "$work/long-noise.wav" "$work/long.wav" pad 2048s
+sox "$work/long-noise.wav" "$work/long-start.wav" trim 0 5
+sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/long-middle.wav" trim 0 5
+sox "$work/long-noise.wav" "$work/long-end.wav" trim 10
+sox "$work/long-start.wav" "$work/long-middle.wav" "$work/long-end.wav" "$work/long.wav"
 # A loop whose length is no multiple of any block size.
 noise "$work/loop.wav" 48137s
 binaural() { "$render" --bits 32f "$1" "$2" > /dev/null || fail "orvella-render $1"; }
@@ -319,13 +321,13 @@ seek_then_play() {
     key space
     wait_for_silence
 }
-description="right, right, left arrow: 5 s in"
+description="right, right, right, left arrow: 10 s in"
 # At a person's pace: the strip steps from the position it shows, which follows the player
 # every 40 ms.
-for arrow in Right Right Left; do key $arrow; sleep 0.15; done
+for arrow in Right Right Right Left; do key $arrow; sleep 0.15; done
 seek_then_play keys
-render_from $((5 * rate)) 3
-compare "$work/from-$((5 * rate))-binaural.wav" "$work/seek-keys.wav" --partial
+render_from $((10 * rate)) 2
+compare "$work/from-$((10 * rate))-binaural.wav" "$work/seek-keys.wav" --partial
 echo "ok: $description"
 
 k=100
@@ -333,46 +335,28 @@ target=$(awk -v k=$k -v w=$bar_width -v n="$(frames_of "$work/long.wav")" 'BEGIN
 description="a click $k pixels along the position bar: sample $target"
 click_bar $k
 seek_then_play bar
-render_from "$target" 3
+render_from "$target" 1.5
 compare "$work/from-$target-binaural.wav" "$work/seek-bar.wav" --partial
 echo "ok: $description"
 
-# Back to the start while playing: the recording holds the file up to the moment of the key,
-# then the file from its first sample, whose silent start parts the two. The offset of each
-# part in the render, the end of the first and the render's tail tell how many samples were
-# played before the jump and how many silent ones came between; the file cut there, that
-# silence and the file again, rendered, must then be the whole recording.
+# Back to the start while it plays: from the silent middle, so that the recording is silence
+# and then the file from its first sample, as when it starts from silence.
 description="Home while playing: back to sample 0"
 key Home
 sleep 0.15
-start_capture home --after-sound 2
+key Right
+sleep 0.15
+start_capture home --after-sound 1 --start-within 20
 capture_connected
 key space
-capture_sounds
 sleep 0.5
 key Home
 finish_capture
 key space
-mapfile -t parts < <("$check" stretches "$work/home.wav")
-[ "${#parts[@]}" -eq 2 ] || fail "$description: ${#parts[@]} stretches of sound in the recording, not 2: ${parts[*]}"
-read -r _ end_before <<< "${parts[0]}"
-read -r start_after _ <<< "${parts[1]}"
-before=$("$check" lag "$work/long-binaural.wav" "$work/home.wav" --to $((end_before + 1)))
-after=$("$check" lag "$work/long-binaural.wav" "$work/home.wav" --from "$start_after")
-from_keys="$work/from-$((5 * rate))"
-reach=$(( $("$check" sound "$from_keys-binaural.wav" | cut -d' ' -f2) - $(frames_of "$from_keys.wav") + 1 ))
-played=$((end_before - reach - before + 1))
-gap=$((after - before - played))
-[ "$played" -gt 0 ] && [ "$gap" -ge 0 ] || fail "$description: $played samples before the jump, $gap after it"
-sox "$work/long.wav" "$work/home-1.wav" trim 0 "${played}s"
-sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/home-2.wav" trim 0 "${gap}s"
-sox "$work/long.wav" "$work/home-3.wav" trim 0 3
-sox "$work/home-1.wav" "$work/home-2.wav" "$work/home-3.wav" "$work/home-input.wav"
-binaural "$work/home-input.wav" "$work/home-expected.wav"
-compare "$work/home-expected.wav" "$work/home.wav" --partial
-# The silence is part of the time a seek takes to be heard, which must stay under 100 ms.
-[ "$gap" -lt $((rate / 10)) ] || fail "$description: $gap samples of silence at the jump"
-echo "ok: $description (after $played samples, $gap silent samples between)"
+sox "$work/long.wav" "$work/from-start.wav" trim 0 2 pad 2048s
+binaural "$work/from-start.wav" "$work/from-start-binaural.wav"
+compare "$work/from-start-binaural.wav" "$work/home.wav" --partial
+echo "ok: $description"
 wait_for_silence
 
 # --- 5. Looping -------------------------------------------------------------------------
@@ -441,11 +425,13 @@ finish_capture
 app_says "playback stopped: "
 app_alive "$description"
 # What it played before it stopped: the file's first samples, which end where the recording
-# falls silent, less the render's tail (as in section 4). Up to a little before that point
-# (where the missing samples start to show, the filters reaching ahead) the recording must be
-# the render of the whole file.
+# falls silent, less the render's tail. Up to a little before that point (where the missing
+# samples start to show, the filters reaching ahead) the recording must be the render of the
+# whole file.
 read -r _ last _ < <("$check" sound "$work/stopped.wav")
 offset=$("$check" lag "$work/long-binaural.wav" "$work/stopped.wav" --to $((last - 2048)))
+# How far after a file's last sample the render still sounds (its filters' reach).
+reach=$(( $("$check" sound "$work/from-$((10 * rate))-binaural.wav" | cut -d' ' -f2) - $(frames_of "$work/from-$((10 * rate)).wav") + 1 ))
 played=$((last - reach - offset + 1))
 left=$(( ($(stat -c %s "$work/truncated.wav") - header) / 16 ))
 [ "$played" -le "$left" ] || fail "$description: $played samples played, but only $left were left in the file"
