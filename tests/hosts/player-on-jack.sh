@@ -26,19 +26,14 @@ work="$(mktemp -d)"
 mkdir -p "$logs"
 rate=48000
 
-# As in lv2-in-debian-hosts.sh: JACK keeps a machine-wide table of eight servers, and a server
-# that dies with a client still attached leaves its entry behind; only a server of the same
-# name reclaims it. So the names come from a small fixed set (two runs at once take different
-# ones), clients end before the server, and no client may start a server of its own.
-export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
 app_pid=""
 capture_pid=""
 window=""
 cleanup() {
     for pid in "$capture_pid" "$app_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
     for pid in "$capture_pid" "$app_pid"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null || true; done
-    if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; fi
+    stop_test_jackd
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,34 +54,11 @@ fail() {
     exit 1
 }
 
-start_jackd() {
-    export JACK_DEFAULT_SERVER="$1"
-    ! jack_lsp > /dev/null 2>&1 || return 1   # another run's server
-    # Synchronous, with a long client timeout: each cycle waits for every client, so that a
-    # loaded machine delays the recording instead of tearing it. (Asynchronous, a client
-    # that is late lets the server start the next cycle without it, and the recording then
-    # misses or repeats a block of the app's output.)
-    jackd --no-realtime -S -t 2000 -n "$1" -d dummy -r "$rate" -p 512 > "$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    for _ in $(seq 100); do
-        jack_lsp > /dev/null 2>&1 && return 0
-        kill -0 "$jackd_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-    jackd_pid=""
-    return 1
-}
-start_any_jackd() {
-    for n in 1 2 3 4; do start_jackd "orvella-test-$n" && return 0; done
-    return 1
-}
-if ! start_any_jackd && grep -q "Too many servers" "$work/jackd.log" && ! pgrep -x 'jackd|jackdbus' > /dev/null; then
-    echo "JACK's server table is full of servers that no longer run: starting it afresh" >&2
-    rm -f /dev/shm/jack-shm-registry
-    start_any_jackd || true
-fi
+# Synchronous, with a long client timeout: each cycle waits for every client, so that a
+# loaded machine delays the recording instead of tearing it. (Asynchronous, a client
+# that is late lets the server start the next cycle without it, and the recording then
+# misses or repeats a block of the app's output.)
+start_test_jackd "$work/jackd.log" -S -t 2000 -d dummy -r "$rate" -p 512 || true
 [ -n "$jackd_pid" ] || fail "the JACK server did not start"
 echo "JACK server $JACK_DEFAULT_SERVER: dummy driver, $rate Hz, 512 frames, synchronous"
 
