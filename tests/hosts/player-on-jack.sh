@@ -72,12 +72,13 @@ sox "$work/demo.wav" -b 32 -e floating-point "$work/scene.wav" trim 0 4
 # other and an offset of one sample shows.
 noise() { sox -R -n -r "$rate" -b 32 -e floating-point -c 4 "$1" synth "$2" whitenoise pinknoise brownnoise whitenoise vol 0.25; }
 noise "$work/short.wav" 1.5
-# The long file is silent from 5 s to 10 s: a jump back to its start made while it plays
-# there is heard from silence, which shows where it landed (section 4).
-noise "$work/long-noise.wav" 12
-sox "$work/long-noise.wav" "$work/long-start.wav" trim 0 5
-sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/long-middle.wav" trim 0 5
-sox "$work/long-noise.wav" "$work/long-end.wav" trim 10
+# The long file is silent from 6 s to 20 s: a jump back to its start made while it plays
+# there is heard from silence, which shows where it landed (section 4). The seeks that land in
+# the noise show it as well: a seek into the silence would not.
+noise "$work/long-noise.wav" 22
+sox "$work/long-noise.wav" "$work/long-start.wav" trim 0 6
+sox -n -r "$rate" -b 32 -e floating-point -c 4 "$work/long-middle.wav" trim 0 14
+sox "$work/long-noise.wav" "$work/long-end.wav" trim 20
 sox "$work/long-start.wav" "$work/long-middle.wav" "$work/long-end.wav" "$work/long.wav"
 # A loop whose length is no multiple of any block size.
 noise "$work/loop.wav" 48137s
@@ -293,16 +294,16 @@ seek_then_play() {
     key space
     wait_for_silence
 }
-description="right, right, right, left arrow: 10 s in"
+description="right, right, left arrow: 5 s in"
 # At a person's pace: the strip steps from the position it shows, which follows the player
 # every 40 ms.
-for arrow in Right Right Right Left; do key $arrow; sleep 0.15; done
+for arrow in Right Right Left; do key $arrow; sleep 0.15; done
 seek_then_play keys
-render_from $((10 * rate)) 2
-compare "$work/from-$((10 * rate))-binaural.wav" "$work/seek-keys.wav" --partial
+render_from $((5 * rate)) 1
+compare "$work/from-$((5 * rate))-binaural.wav" "$work/seek-keys.wav" --partial
 echo "ok: $description"
 
-k=100
+k=50
 target=$(awk -v k=$k -v w=$bar_width -v n="$(frames_of "$work/long.wav")" 'BEGIN { printf "%d", int(k / w * n + 0.5) }')
 description="a click $k pixels along the position bar: sample $target"
 click_bar $k
@@ -311,13 +312,10 @@ render_from "$target" 1.5
 compare "$work/from-$target-binaural.wav" "$work/seek-bar.wav" --partial
 echo "ok: $description"
 
-# Back to the start while it plays: from the silent middle, so that the recording is silence
-# and then the file from its first sample, as when it starts from silence.
+# Back to the start while it plays: from the silent middle (10 s in), so that the recording is
+# silence and then the file from its first sample, as when it starts from silence.
 description="Home while playing: back to sample 0"
-key Home
-sleep 0.15
-key Right
-sleep 0.15
+for arrow in Home Right Right; do key $arrow; sleep 0.15; done
 start_capture home --after-sound 1 --start-within 20
 capture_connected
 key space
@@ -381,7 +379,7 @@ wait_for_silence
 # --- 7. A file truncated while it plays -------------------------------------------------
 # Playback stops with a message, having played the file as it was up to then; the app stays,
 # and the next file plays.
-description="a file truncated to 3 s while it plays"
+description="a file truncated to a quarter while it plays"
 cp "$work/long.wav" "$work/truncated.wav"
 header=$(( $(stat -c %s "$work/long.wav") - 16 * $(frames_of "$work/long.wav") ))
 key ctrl+o
@@ -403,7 +401,7 @@ app_alive "$description"
 read -r _ last _ < <("$check" sound "$work/stopped.wav")
 offset=$("$check" lag "$work/long-binaural.wav" "$work/stopped.wav" --to $((last - 2048)))
 # How far after a file's last sample the render still sounds (its filters' reach).
-reach=$(( $("$check" sound "$work/from-$((10 * rate))-binaural.wav" | cut -d' ' -f2) - $(frames_of "$work/from-$((10 * rate)).wav") + 1 ))
+reach=$(( $("$check" sound "$work/short-binaural.wav" | cut -d' ' -f2) - $(frames_of "$work/short.wav") + 1 ))
 played=$((last - reach - offset + 1))
 left=$(( ($(stat -c %s "$work/truncated.wav") - header) / 16 ))
 [ "$played" -le "$left" ] || fail "$description: $played samples played, but only $left were left in the file"
