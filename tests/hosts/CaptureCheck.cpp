@@ -392,6 +392,14 @@ int period(const Arguments& args)
         std::printf("FAIL: the capture is too short to hold two whole periods after the signal starts\n");
         return 1;
     }
+    // Silence repeats at every period; it must not stand in for the signal.
+    const long long end = lastSound(cap, cap.frames);
+    if (cap.frames - 1 - end > p / 16)
+    {
+        std::printf("FAIL: the signal stops at frame %lld, %lld frames before the capture ends\n", end,
+                    cap.frames - 1 - end);
+        return 1;
+    }
     const double at = periodDifference(cap, p, from);
     const double shorter = periodDifference(cap, p - 1, from);
     const double longer = periodDifference(cap, p + 1, from);
