@@ -2,27 +2,45 @@
 #
 # JACK keeps a machine-wide table of eight servers, and only a server of the same name reclaims
 # the entry of one that died; so the names come from a small fixed set, clients end before the
-# server, and no client may start a server of its own.
+# server, and no client may start a server of its own. Tests run side by side: a name is taken
+# by holding its lock file, so two tests never start (or reach) one server between them.
 export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 jackd_pid=""
+jackd_lock_fd=""
+
+release_jackd_name() {
+    if [ -n "$jackd_lock_fd" ]; then
+        exec {jackd_lock_fd}>&-
+        jackd_lock_fd=""
+    fi
+}
 
 # One try at the server NAME, logging to LOG; the remaining arguments are jackd's own and the
 # driver's (e.g. -d dummy -r 48000 -p 512).
 start_jackd_named() {
     local name="$1" log="$2"
     shift 2
+    exec {jackd_lock_fd}> "/tmp/orvella-jack-$name.lock"
+    if ! flock -n "$jackd_lock_fd"; then
+        release_jackd_name
+        return 1
+    fi
     export JACK_DEFAULT_SERVER="$name"
-    ! jack_lsp > /dev/null 2>&1 || return 1   # another run's server
+    if jack_lsp > /dev/null 2>&1; then   # a server of someone else's under this name
+        release_jackd_name
+        return 1
+    fi
     jackd --no-realtime -n "$name" "$@" > "$log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do
-        jack_lsp > /dev/null 2>&1 && return 0
         kill -0 "$jackd_pid" 2>/dev/null || break
+        jack_lsp > /dev/null 2>&1 && return 0
         sleep 0.1
     done
     kill "$jackd_pid" 2>/dev/null || true
     wait "$jackd_pid" 2>/dev/null || true
     jackd_pid=""
+    release_jackd_name
     return 1
 }
 
@@ -48,4 +66,5 @@ stop_test_jackd() {
         wait "$jackd_pid" 2>/dev/null || true
         jackd_pid=""
     fi
+    release_jackd_name
 }

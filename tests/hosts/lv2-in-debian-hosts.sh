@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    for log in "$work/jackd.log" "$work/jalv.log"; do
+    for log in "$work/jackd.log" "$work/jalv.log" "$work/jack-play.log" "$work/jack_rec.log"; do
         [ -s "$log" ] && { echo "--- the end of $(basename "$log"):"; tail -n 20 "$log"; } >&2
     done
     exit 1
@@ -91,11 +91,14 @@ sox -M "$work/source.wav" "$work/source.wav" "$work/silence.wav" "$work/silence.
 sox -M "$work/source.wav" "$work/negated.wav" "$work/silence.wav" "$work/silence.wav" "$work/right.wav"
 
 ear_level() { sox "$1" -n remix "$2" stats 2>&1 | awk '/RMS lev dB/ {print $4}'; }
+# The recording starts first and lasts longer than the sound, so that however late jack-play
+# gets going under load, all of the sound is in it.
 render() {
-    JACK_PLAY_CONNECT_TO="orvella:audio_in_%d" jack-play "$work/$1.wav" > /dev/null 2>&1 &
-    local player=$!
-    jack_rec -f "$work/$1-out.wav" -d 3 orvella:audio_out_1 orvella:audio_out_2 > /dev/null
-    wait "$player" || true
+    jack_rec -f "$work/$1-out.wav" -d 6 orvella:audio_out_1 orvella:audio_out_2 > "$work/jack_rec.log" 2>&1 &
+    local recorder=$!
+    for _ in $(seq 100); do jack_lsp -c | grep -A2 '^orvella:audio_out_2$' | grep -q 'jackrec:' && break; sleep 0.1; done
+    JACK_PLAY_CONNECT_TO="orvella:audio_in_%d" jack-play "$work/$1.wav" > "$work/jack-play.log" 2>&1 || true
+    wait "$recorder" || true
     local left right
     left=$(ear_level "$work/$1-out.wav" 1)
     right=$(ear_level "$work/$1-out.wav" 2)
