@@ -72,11 +72,22 @@ ArdourTools::Run ArdourTools::scanVst3() const
     return run({programs.vst3Scanner, "--force", "--quiet", vst3Bundle.getFullPathName().toStdString()}, 60);
 }
 
-ArdourTools::Run ArdourTools::lua(const std::string& script) const
+ArdourTools::Run ArdourTools::makeSession(const std::string& script, const juce::File& sessionFolder) const
 {
     const auto file = scratch.getNonexistentChildFile("script", ".lua");
     file.replaceWithText(script);
-    return run({programs.lua, file.getFullPathName().toStdString()}, 120);
+    constexpr int attempts = 4;
+    Run result{};
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        sessionFolder.deleteRecursively();
+        result = run({programs.lua, file.getFullPathName().toStdString()}, 120);
+        if (!result.crashedOrHung())
+            break;
+        std::printf("ardour7-lua %s (attempt %d of %d)\n", result.exitCode == 124 ? "hung" : "crashed",
+                    attempt + 1, attempts);
+    }
+    return result;
 }
 
 ArdourTools::Run ArdourTools::exportSnapshot(const juce::File& sessionFolder, const std::string& snapshot,

@@ -29,8 +29,10 @@ public:
     // Ardour's headless tools read the VST3 cache but never scan; Ardour's window scans when
     // it starts. This is that scan, for the built bundle.
     Run scanVst3() const;
-    // Runs a Lua script in ardour7-lua (Ardour's session engine with the dummy audio backend).
-    Run lua(const std::string& script) const;
+    // Runs a Lua script in ardour7-lua (Ardour's session engine with the dummy audio backend)
+    // that makes a session in the folder. Ardour crashes here too now and then on its own; a
+    // run that crashed or hung is repeated from an empty folder, a few times at most.
+    Run makeSession(const std::string& script, const juce::File& sessionFolder) const;
     // Exports a snapshot's session range from the master bus as 32-bit float samples. Ardour
     // 7.3's headless export fails now and then on its own (races inside Ardour, also without
     // plug-ins): it crashes, it hangs as the export starts, or it ends with success without

@@ -230,7 +230,7 @@ TEST_F(InArdour, MasterBusCarriesTheEarsAsTheRendererMakesThem)
                                 .replace("@TRACK@", trackName)
                                 .replace("@IDENTIFIER@", format.identifier)
                                 .replace("@TYPE@", format.luaType);
-        const auto made = tools->lua(script.toStdString());
+        const auto made = tools->makeSession(script.toStdString(), folder);
         ASSERT_EQ(made.exitCode, 0) << made.output;
         EXPECT_EQ(factIn(made.output, "strict-io"), 1) << "Ardour's default for new tracks";
         EXPECT_EQ(factIn(made.output, "latency"), 512) << "the latency Ardour compensates";
