@@ -1,5 +1,6 @@
 #include "GuardedLv2Instance.h"
 
+#include "Lv2FeaturesForJuce.h"
 #include "ProcessorHandOff.h"
 
 #include <lv2/atom/atom.h>
@@ -12,7 +13,6 @@
 #include <lv2/options/options.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace
@@ -23,10 +23,8 @@ constexpr std::size_t atomScratchBytes = 16384;
 
 const void* featureData(const LV2_Feature* const* features, const char* uri)
 {
-    for (auto feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-    return nullptr;
+    const auto* feature = Lv2FeaturesForJuce::find(features, uri);
+    return feature != nullptr ? feature->data : nullptr;
 }
 
 // The maximum block length among the host's options, in any of the numeric types hosts use.
@@ -55,29 +53,33 @@ GuardedLv2Instance* GuardedLv2Instance::instantiate(const LV2_Descriptor& juce, 
                                                     const char* bundlePath,
                                                     const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map));
+    const auto* hostMap = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map));
+    auto ownMap = hostMap == nullptr ? std::make_unique<Lv2UridTable>() : nullptr;
+    const auto& map = hostMap != nullptr ? *hostMap : ownMap->map();
     const auto* options = static_cast<const LV2_Options_Option*>(featureData(features, LV2_OPTIONS__options));
-    if (map == nullptr || options == nullptr)
-        return nullptr;
-    const auto blockLength = announcedBlockLength(*map, options);
-    if (!blockLength || *blockLength < 1 || *blockLength > maxBlockLength)
+    const auto blockLength =
+        (options != nullptr ? announcedBlockLength(map, options) : std::nullopt).value_or(defaultBlockLength);
+    if (blockLength < 1 || blockLength > maxBlockLength)
         return nullptr;
 
+    const Lv2FeaturesForJuce juceFeatures(features, map, static_cast<std::int32_t>(blockLength));
     ProcessorHandOff::take();
-    LV2_Handle handle = juce.instantiate(&juce, sampleRate, bundlePath, features);
+    LV2_Handle handle = juce.instantiate(&juce, sampleRate, bundlePath, juceFeatures.get());
     auto* processor = ProcessorHandOff::take();
     if (handle == nullptr)
         return nullptr;
-    auto report = processor != nullptr ? std::make_unique<Lv2ParameterReport>(*processor, *map, juce.URI) : nullptr;
-    return new GuardedLv2Instance(juce, handle, static_cast<std::uint32_t>(*blockLength),
-                                  map->map(map->handle, LV2_ATOM__Sequence), std::move(report));
+    auto report = processor != nullptr ? std::make_unique<Lv2ParameterReport>(*processor, map, juce.URI) : nullptr;
+    return new GuardedLv2Instance(juce, handle, static_cast<std::uint32_t>(blockLength),
+                                  map.map(map.handle, LV2_ATOM__Sequence), std::move(report),
+                                  std::move(ownMap));
 }
 
 GuardedLv2Instance::GuardedLv2Instance(const LV2_Descriptor& juceDescriptor, LV2_Handle juceInstance,
                                        std::uint32_t blockLength, LV2_URID sequence,
-                                       std::unique_ptr<Lv2ParameterReport> parameterReport)
-    : juce(juceDescriptor), handle(juceInstance), capacity(blockLength), sequenceType(sequence),
-      silence(blockLength, 0.0f), scratch(blockLength, 0.0f),
+                                       std::unique_ptr<Lv2ParameterReport> parameterReport,
+                                       std::unique_ptr<Lv2UridTable> uridTable)
+    : ownMap(std::move(uridTable)), juce(juceDescriptor), handle(juceInstance), capacity(blockLength),
+      sequenceType(sequence), silence(blockLength, 0.0f), scratch(blockLength, 0.0f),
       atomScratch(atomScratchBytes / sizeof(std::uint64_t)), report(std::move(parameterReport))
 {
     noEvents.atom = {sizeof(LV2_Atom_Sequence_Body), sequenceType};

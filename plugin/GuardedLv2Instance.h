@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lv2ParameterReport.h"
+#include "Lv2UridTable.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
@@ -18,7 +19,9 @@
 // connects one to nothing: silence for an input, scratch for an output, sized for the longest
 // block the host announced, so that run() never allocates. A block longer than announced is
 // run in pieces of the announced length, the most JUCE's wrapper and the processor were prepared
-// for. It also answers the hosts' patch:Get requests, which JUCE ignores (see
+// for. A host that announces no block length (FFmpeg's lv2 filter, lv2apply) gets a default
+// one, with the same pieces beyond it, and one that offers no URID map (lv2apply) a map of the
+// plug-in's own. It also answers the hosts' patch:Get requests, which JUCE ignores (see
 // Lv2ParameterReport).
 class GuardedLv2Instance
 {
@@ -32,8 +35,11 @@ public:
     // The longest block a host may announce; the audio path and the stand-ins are allocated
     // for it.
     static constexpr std::int64_t maxBlockLength = std::int64_t{1} << 20;
+    // The block length for a host that announces none: longer than most hosts' blocks, so
+    // that they seldom run in pieces, and short enough to cost little memory.
+    static constexpr std::int64_t defaultBlockLength = 8192;
 
-    // Null when JUCE refuses the host or the host announces no usable block length.
+    // Null when the host announces an unusable block length or JUCE refuses it.
     static GuardedLv2Instance* instantiate(const LV2_Descriptor& juce, double sampleRate,
                                            const char* bundlePath, const LV2_Feature* const* features);
     ~GuardedLv2Instance();
@@ -50,7 +56,8 @@ public:
 
 private:
     GuardedLv2Instance(const LV2_Descriptor& juce, LV2_Handle handle, std::uint32_t blockLength,
-                       LV2_URID sequenceType, std::unique_ptr<Lv2ParameterReport> report);
+                       LV2_URID sequenceType, std::unique_ptr<Lv2ParameterReport> report,
+                       std::unique_ptr<Lv2UridTable> ownMap);
 
     bool usesStandIn() const;
     void silenceHostOutputs(std::uint32_t sampleCount);
@@ -58,6 +65,9 @@ private:
     void runRestInPieces(std::uint32_t sampleCount, std::uint32_t outputCapacity);
     void appendScratchEvents(std::uint32_t offset, std::uint32_t outputCapacity);
 
+    // JUCE's instance holds a copy of the map it was given; the table behind ours (null when
+    // the host gave one) is kept until after JUCE's instance is gone.
+    const std::unique_ptr<Lv2UridTable> ownMap;
     const LV2_Descriptor& juce;
     const LV2_Handle handle;
     const std::uint32_t capacity;

@@ -21,7 +21,7 @@ package_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
   xvfb xauth libgl1-mesa-dri mesa-utils imagemagick x11-utils xdotool
-  lilv-utils liblilv-dev sordi jalv jackd2 jack-tools sox ffmpeg
+  lilv-utils liblilv-dev sordi jalv jackd2 jack-tools sox ffmpeg mpv pipewire-bin
   clang-14 libclang-rt-14-dev
   libmysofa1
   fonts-dejavu-core

@@ -6,6 +6,8 @@
 #include <lv2/options/options.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -55,19 +57,27 @@ LilvHost::PortDescription LilvHost::describe(const char* symbol) const
             designation != nullptr ? lilv_node_as_uri(designation.get()) : ""};
 }
 
-bool LilvHost::instantiate(double sampleRate, std::int32_t maxBlockLength)
+bool LilvHost::instantiate(double sampleRate, std::int32_t maxBlockLength, const OfferedFeatures& offered)
 {
     blockLength = maxBlockLength;
-    const LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, urid(LV2_BUF_SIZE__maxBlockLength), sizeof(blockLength),
-         urid(LV2_ATOM__Int), &blockLength},
+    const auto lengthKey =
+        offered.maxBlockLength ? LV2_BUF_SIZE__maxBlockLength : LV2_BUF_SIZE__nominalBlockLength;
+    LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, urid(lengthKey), sizeof(blockLength), urid(LV2_ATOM__Int), &blockLength},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
-    const LV2_Feature mapFeature{LV2_URID__map, &map};
-    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
-    const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    const LV2_Feature* features[] = {&mapFeature, &optionsFeature, &boundedFeature, nullptr};
-    instance = lilv_plugin_instantiate(plugin, sampleRate, features);
+    LV2_Feature mapFeature{LV2_URID__map, &map};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+    LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    std::vector<const LV2_Feature*> features;
+    for (const auto& [offers, feature] :
+         {std::pair{offered.uridMap, &mapFeature}, std::pair{offered.options, &optionsFeature},
+          std::pair{offered.boundedBlockLength, &boundedFeature}})
+        if (offers)
+            features.push_back(feature);
+    features.push_back(nullptr);
+    // lv2apply, which offers nothing, passes no list at all.
+    instance = lilv_plugin_instantiate(plugin, sampleRate, features.size() > 1 ? features.data() : nullptr);
     return instance != nullptr;
 }
 

@@ -11,8 +11,17 @@
 
 // A minimal LV2 host on lilv, the library most Linux hosts load LV2 plug-ins with: it reads
 // the bundle's description from disk, instantiates the plug-in with the features JUCE's
-// plug-ins require (URID map, options carrying the block length, bounded block length) and
-// connects ports by symbol, or leaves them unconnected.
+// plug-ins require (URID map, options carrying the block length, bounded block length) or
+// with fewer, as other hosts do, and connects ports by symbol, or leaves them unconnected.
+// What a host offers at instantiation; by default all that JUCE's own wrapper requires.
+struct OfferedFeatures
+{
+    bool uridMap = true;
+    bool options = true;
+    bool maxBlockLength = true; // among the options; without it they carry a nominal length
+    bool boundedBlockLength = true;
+};
+
 class LilvHost
 {
 public:
@@ -33,7 +42,7 @@ public:
     };
     PortDescription describe(const char* symbol) const;
 
-    bool instantiate(double sampleRate, std::int32_t maxBlockLength);
+    bool instantiate(double sampleRate, std::int32_t maxBlockLength, const OfferedFeatures& offered = {});
     void connect(const char* symbol, void* data);
     void activate();
     void run(std::uint32_t sampleCount);

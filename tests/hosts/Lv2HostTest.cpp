@@ -41,10 +41,10 @@ struct Unconnected
 class Session
 {
 public:
-    explicit Session(const Unconnected& unconnectedPorts)
+    explicit Session(const Unconnected& unconnectedPorts, const OfferedFeatures& offered = {})
         : host(ORVELLA_LV2_FOLDER, ORVELLA_LV2_URI), unconnected(unconnectedPorts)
     {
-        ready = host.foundPlugin() && host.instantiate(sampleRate, blockSize);
+        ready = host.foundPlugin() && host.instantiate(sampleRate, blockSize, offered);
         if (!ready)
             return;
         host.connect("latency", &latency);
@@ -427,6 +427,46 @@ TEST(Lv2Host, BlocksLongerThanAnnouncedWithEveryPortConnectedGiveTheProcessorsOu
                 EXPECT_EQ(session.allocationsInRun(), 0);
             }
         }
+}
+
+TEST(Lv2Host, HostsThatOfferLessThanJuceRequiresHearTheProcessorsOutput)
+{
+    // JUCE's wrapper alone refuses these hosts; the entry points stand in with a URID map and a
+    // block length of their own, and cut longer blocks into pieces of that length, so that each
+    // hears what the processor makes of its signal, in blocks of any length. Pieces of one
+    // length allocate nothing (JUCE's wrapper allocates for a block longer than the one before).
+    constexpr int defaultBlockLength = 8192; // the entry points' own, for hosts that announce none
+    struct Case
+    {
+        const char* what;
+        OfferedFeatures offered;
+        Unconnected unconnected;
+        int length;
+    };
+    const Case cases[] = {
+        {"no features at all, one sample a block and no event ports, as lv2apply",
+         {false, false, false, false}, {{"in", "out"}, true}, 1},
+        {"URID map and bounded block length but no options, as FFmpeg's lv2 filter",
+         {true, false, false, true}, {}, 4096},
+        {"the same in blocks of twice the default length", {true, false, false, true}, {}, 2 * defaultBlockLength},
+        {"the same in blocks a little longer than the default",
+         {true, false, false, true}, {}, defaultBlockLength + 100},
+        {"options with a nominal block length only", {true, true, false, false}, {}, 3 * defaultBlockLength},
+    };
+    const auto input = makeNoise(4, 6 * defaultBlockLength, 14);
+    const auto expected = renderInProcess(input, 2, blockSize);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Session session(c.unconnected, c.offered);
+        ASSERT_TRUE(session.isReady());
+        EXPECT_TRUE(sameSamples(session.render(input, c.length), expected, 2));
+        EXPECT_EQ(session.reportedLatency(), 512.0f);
+        if (c.length <= defaultBlockLength || c.length % defaultBlockLength == 0)
+        {
+            EXPECT_EQ(session.allocationsInRun(), 0);
+        }
+    }
 }
 
 TEST(Lv2Host, AnswersPatchGetWithTheParametersCurrentValues)

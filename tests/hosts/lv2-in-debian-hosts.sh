@@ -39,7 +39,9 @@ writable=$(sed -n '/patch#writable/,/;$/p' "$work/description.ttl" | grep -o 'or
 [ "$writable" = "orvella:gain> orvella:pitch> orvella:roll> orvella:width> orvella:yaw> " ] \
     || fail "writable parameters: $writable"
 # Ardour's "Strict I/O" would otherwise widen the two ears to the track's four channels.
-grep -q "Optional Features:.*harrisonconsoles.com/lv2/routing#connectAllOutputs" "$work/info.txt" \
+# (lv2info lists the optional features one a line, in an order of its own.)
+awk '/^\t[A-Z][A-Za-z ]*:/ {listing = /^\tOptional Features:/} listing {print $NF}' "$work/info.txt" \
+    | grep -qx "http://harrisonconsoles.com/lv2/routing#connectAllOutputs" \
     || fail "does not ask hosts to connect all outputs"
 for name in Yaw Width Gain Pitch Roll; do
     grep -q "rdfs:label \"$name\"" "$LV2_PATH/Orvella.lv2/dsp.ttl" || fail "parameter $name has no label"
