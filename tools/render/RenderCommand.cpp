@@ -136,7 +136,7 @@ struct RenderRun
                                       : "; nothing was written";
         if (result.cancelled)
             return fail(environment, "interrupted" + lost, 128 + environment.interruption());
-        if (auto failure = output.pipeFailure(); failure.isNotEmpty())
+        if (auto failure = output.writeFailure(); failure.isNotEmpty())
             return fail(environment, failure, RenderCommand::renderFailed);
         if (result.error.isNotEmpty())
             return fail(environment, result.error + lost, RenderCommand::renderFailed);
