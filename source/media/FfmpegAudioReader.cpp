@@ -154,7 +154,8 @@ struct FfmpegAudioReader::Impl
             if (read == AVERROR_EOF)
             {
                 if (format->pb != nullptr && format->pb->error < 0 && format->pb->error != AVERROR_EOF)
-                    return fail("reading failed" + atSample() + ": " + FfmpegLog::describe(format->pb->error));
+                    return fail("reading failed" + atSample() + ": " +
+                                FfmpegLog::describe(format->pb->error));
                 // Drains the frames the decoder still holds.
                 avcodec_send_packet(codec, nullptr);
                 flushed = true;
