@@ -36,11 +36,6 @@ std::string path(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> result;
@@ -169,13 +164,6 @@ int loudest(const juce::AudioBuffer<float>& signal, int from)
 Outcome run(std::vector<std::string> arguments)
 {
     return runProgram(program, std::move(arguments));
-}
-
-Outcome shell(const std::string& script)
-{
-    Child child({"/bin/bash", "-c", script});
-    const int status = child.wait();
-    return {status, child.out(), child.err()};
 }
 
 class RenderVideoTest : public ::testing::Test
@@ -436,11 +424,7 @@ TEST_F(RenderVideoTest, BadInputFailsWithAMessageAndLeavesNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto outcome = shell(c.script);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err.rfind("orvella-render: ", 0), 0u) << outcome.err;
-        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_TRUE(failedSaying(shell(c.script), c.message));
         EXPECT_EQ(out.names(), juce::StringArray());
     }
 }
