@@ -251,15 +251,6 @@ std::unique_ptr<ScratchFolder> RenderVideoTest::folder;
 int RenderVideoTest::filterDelay = 0;
 } // namespace
 
-// The processor's own delay is that of a click through short filters: the sync checks below
-// measure against it.
-TEST_F(RenderVideoTest, TheReferenceClickComesThroughTheFiltersEarly)
-{
-    SKIP_WITHOUT_FFMPEG();
-    EXPECT_GE(filterDelay, 0);
-    EXPECT_LT(filterDelay, 256);
-}
-
 // Each container from each kind of input: the video's packets, times and parameters (the 360
 // projection among them) as they were; one stereo stream in the container's codec, the
 // source on the left, the click where the input's click was (plus the filters' delay), the
@@ -267,6 +258,10 @@ TEST_F(RenderVideoTest, TheReferenceClickComesThroughTheFiltersEarly)
 TEST_F(RenderVideoTest, TheVideoIsCopiedPacketForPacketBesideTheBinauralSound)
 {
     SKIP_WITHOUT_FFMPEG();
+    // What the click is measured against: its peak comes through the short built-in filters
+    // early.
+    ASSERT_GE(filterDelay, 0);
+    ASSERT_LT(filterDelay, 256);
     struct Case
     {
         std::string input;
