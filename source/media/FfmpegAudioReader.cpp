@@ -1,11 +1,10 @@
 #include "FfmpegAudioReader.h"
 
+#include "FfmpegLog.h"
+
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 
 extern "C"
 {
@@ -19,42 +18,6 @@ extern "C"
 namespace
 {
 constexpr int ioBufferBytes = 1 << 16;
-
-// FFmpeg's libraries log to stderr on their own; a command-line tool that reports its own
-// errors keeps them quiet and passes on the last error they logged, which often says more
-// than the error code (which box of an MP4 was missing, for instance).
-thread_local std::string lastLoggedError;
-
-void keepLastError(void*, int level, const char* format, va_list arguments)
-{
-    if (level > AV_LOG_ERROR)
-        return;
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, arguments);
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    if (!text.empty())
-        lastLoggedError = text;
-}
-
-void quietenFfmpegLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(keepLastError); });
-}
-
-// FFmpeg's reason for an error code, with what it logged when that adds anything.
-std::string describe(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    std::string reason = text;
-    if (!lastLoggedError.empty() && lastLoggedError != reason)
-        reason = lastLoggedError + " (" + reason + ")";
-    lastLoggedError.clear();
-    return reason;
-}
 
 std::int64_t frameDuration(const AVFrame& frame)
 {
@@ -124,9 +87,9 @@ struct FfmpegAudioReader::Impl
 
     std::string findStreams()
     {
-        lastLoggedError.clear();
+        FfmpegLog::forget();
         if (const int error = avformat_find_stream_info(format, nullptr); error < 0)
-            return describe(error);
+            return FfmpegLog::describe(error);
         for (unsigned i = 0; i < format->nb_streams; ++i)
         {
             const AVCodecParameters& parameters = *format->streams[i]->codecpar;
@@ -164,7 +127,7 @@ struct FfmpegAudioReader::Impl
     {
         for (;;)
         {
-            lastLoggedError.clear();
+            FfmpegLog::forget();
             const int received = avcodec_receive_frame(codec, frame);
             if (received == 0)
             {
@@ -179,7 +142,7 @@ struct FfmpegAudioReader::Impl
             if (received == AVERROR_EOF)
                 return 0;
             if (received != AVERROR(EAGAIN))
-                return fail("decoding failed" + atSample() + ": " + describe(received));
+                return fail("decoding failed" + atSample() + ": " + FfmpegLog::describe(received));
 
             if (flushed)
                 return fail("decoding failed" + atSample() + ": the decoder wants more after the end");
@@ -187,18 +150,19 @@ struct FfmpegAudioReader::Impl
             // A demuxer may hand over what it got before the source failed as a packet, or
             // report the failure as the end of the file.
             if (sourceFailed)
-                return fail("reading failed" + atSample() + ": " + describe(AVERROR(EIO)));
+                return fail("reading failed" + atSample() + ": " + FfmpegLog::describe(AVERROR(EIO)));
             if (read == AVERROR_EOF)
             {
                 if (format->pb != nullptr && format->pb->error < 0 && format->pb->error != AVERROR_EOF)
-                    return fail("reading failed" + atSample() + ": " + describe(format->pb->error));
+                    return fail("reading failed" + atSample() + ": " +
+                                FfmpegLog::describe(format->pb->error));
                 // Drains the frames the decoder still holds.
                 avcodec_send_packet(codec, nullptr);
                 flushed = true;
                 continue;
             }
             if (read < 0)
-                return fail("reading failed" + atSample() + ": " + describe(read));
+                return fail("reading failed" + atSample() + ": " + FfmpegLog::describe(read));
             if (packet->stream_index != stream)
             {
                 av_packet_unref(packet);
@@ -207,7 +171,7 @@ struct FfmpegAudioReader::Impl
             const int sent = avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
             if (sent < 0)
-                return fail("decoding failed" + atSample() + ": " + describe(sent));
+                return fail("decoding failed" + atSample() + ": " + FfmpegLog::describe(sent));
         }
     }
 
@@ -247,12 +211,12 @@ struct FfmpegAudioReader::Impl
             for (int c = 0; c < channels; ++c)
                 out[static_cast<size_t>(c)] =
                     reinterpret_cast<std::uint8_t*>(pending[static_cast<size_t>(c)].data());
-            lastLoggedError.clear();
+            FfmpegLog::forget();
             const int converted = swr_convert(converter, out.data(), count,
                                               const_cast<const std::uint8_t**>(frame->extended_data), count);
             if (converted != count)
                 return refuse("converting the samples failed" + atSample() + ": " +
-                              (converted < 0 ? describe(converted) : "samples held back"));
+                              (converted < 0 ? FfmpegLog::describe(converted) : "samples held back"));
         }
         pendingStart = 0;
         pendingCount = count;
@@ -266,14 +230,14 @@ struct FfmpegAudioReader::Impl
         if (converter != nullptr && converterFormat == frame->format)
             return true;
         swr_free(&converter);
-        lastLoggedError.clear();
+        FfmpegLog::forget();
         int error =
             swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, rate, &frame->ch_layout,
                                 static_cast<AVSampleFormat>(frame->format), rate, 0, nullptr);
         if (error >= 0)
             error = swr_init(converter);
         if (error < 0)
-            return refuse("cannot convert its samples: " + describe(error));
+            return refuse("cannot convert its samples: " + FfmpegLog::describe(error));
         converterFormat = frame->format;
         return true;
     }
@@ -287,13 +251,13 @@ FfmpegAudioReader::~FfmpegAudioReader() = default;
 
 std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open(const std::string& path, std::string& error)
 {
-    quietenFfmpegLog();
+    FfmpegLog::quieten();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    lastLoggedError.clear();
+    FfmpegLog::forget();
     if (const int opened = avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr); opened < 0)
     {
-        error = describe(opened);
+        error = FfmpegLog::describe(opened);
         return nullptr;
     }
     if (error = impl->findStreams(); !error.empty())
@@ -303,7 +267,7 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open(const std::string& pa
 
 std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open(ByteSource source, std::string& error)
 {
-    quietenFfmpegLog();
+    FfmpegLog::quieten();
     auto impl = std::make_unique<Impl>();
     impl->source = std::move(source);
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
@@ -320,11 +284,11 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open(ByteSource source, st
     }
     impl->format->pb = impl->io;
     impl->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    lastLoggedError.clear();
+    FfmpegLog::forget();
     // On failure avformat_open_input frees the context it was given.
     if (const int opened = avformat_open_input(&impl->format, nullptr, nullptr, nullptr); opened < 0)
     {
-        error = impl->sourceFailed ? "reading failed" : describe(opened);
+        error = impl->sourceFailed ? "reading failed" : FfmpegLog::describe(opened);
         return nullptr;
     }
     if (error = impl->findStreams(); !error.empty())
@@ -367,13 +331,13 @@ std::string FfmpegAudioReader::selectStream(int index)
     impl->frame = av_frame_alloc();
     if (impl->codec == nullptr || impl->packet == nullptr || impl->frame == nullptr)
         return "out of memory";
-    lastLoggedError.clear();
+    FfmpegLog::forget();
     if (const int error = avcodec_parameters_to_context(impl->codec, &parameters); error < 0)
-        return "cannot decode its " + std::string(decoder->name) + " audio: " + describe(error);
+        return "cannot decode its " + std::string(decoder->name) + " audio: " + FfmpegLog::describe(error);
     impl->codec->pkt_timebase = chosen.time_base;
     impl->codec->thread_count = 1;
     if (const int error = avcodec_open2(impl->codec, decoder, nullptr); error < 0)
-        return "cannot decode its " + std::string(decoder->name) + " audio: " + describe(error);
+        return "cannot decode its " + std::string(decoder->name) + " audio: " + FfmpegLog::describe(error);
 
     impl->rate = impl->codec->sample_rate;
     impl->channels = impl->codec->ch_layout.nb_channels;

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,34 +14,9 @@ namespace
 {
 // libFLAC's own default compression level.
 constexpr int flacQualityIndex = 5;
-
-juce::File temporarySibling(const juce::File& target)
-{
-    const auto stem = "." + target.getFileName() + ".partial-";
-    juce::Random random;
-    for (;;)
-    {
-        const auto candidate = target.getSiblingFile(stem + juce::String::toHexString(random.nextInt()));
-        if (!candidate.exists())
-            return candidate;
-    }
-}
-
-juce::String whyNotWritable(const juce::File& target)
-{
-    const auto folder = target.getParentDirectory();
-    if (!folder.isDirectory())
-        return "the folder " + folder.getFullPathName() + " does not exist";
-    if (target.isDirectory())
-        return "it is a folder";
-    if (!folder.hasWriteAccess())
-        return "the folder " + folder.getFullPathName() + " is not writable";
-    return {};
-}
 } // namespace
 
-OutputFile::OutputFile(const juce::File& targetFile, const juce::File& temporaryFile, int bits)
-    : target(targetFile), temporary(temporaryFile), bitsPerSample(bits)
+OutputFile::OutputFile(const juce::File& target, int bits) : file(std::in_place, target), bitsPerSample(bits)
 {
     formats.registerBasicFormats();
     format = formats.findFormatForFileExtension(target.getFileExtension());
@@ -50,11 +24,10 @@ OutputFile::OutputFile(const juce::File& targetFile, const juce::File& temporary
 
 OutputFile::OutputFile(int fd, int bits) : bitsPerSample(bits), descriptor(fd) {}
 
+// The writer goes first: it finishes its file before an uncommitted one is removed.
 OutputFile::~OutputFile()
 {
     audioWriter.reset();
-    if (!committed && descriptor < 0)
-        temporary.deleteFile();
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target, bool floatSamples, double sampleRate,
@@ -66,26 +39,26 @@ std::unique_ptr<OutputFile> OutputFile::create(const juce::File& target, bool fl
         return nullptr;
     };
 
-    if (auto reason = whyNotWritable(target); reason.isNotEmpty())
+    if (auto reason = TemporaryFile::whyNotWritable(target); reason.isNotEmpty())
         return fail(reason);
 
     const int bits = floatSamples ? 32 : 24;
-    std::unique_ptr<OutputFile> file(new OutputFile(target, temporarySibling(target), bits));
-    if (file->format == nullptr)
+    std::unique_ptr<OutputFile> output(new OutputFile(target, bits));
+    if (output->format == nullptr)
         return fail("no audio format for the extension \"" + target.getFileExtension() + "\"");
 
-    auto fileStream = std::make_unique<juce::FileOutputStream>(file->temporary);
+    auto fileStream = std::make_unique<juce::FileOutputStream>(output->file->path());
     if (!fileStream->openedOk())
         return fail(fileStream->getStatus().getErrorMessage());
-    auto stream = std::make_unique<TrackedOutputStream>(std::move(fileStream), file->extentWritten);
+    auto stream = std::make_unique<TrackedOutputStream>(std::move(fileStream), output->extentWritten);
 
-    const int quality = file->format->getFormatName().containsIgnoreCase("flac") ? flacQualityIndex : 0;
-    file->audioWriter.reset(file->format->createWriterFor(stream.get(), sampleRate, 2, bits, {}, quality));
-    if (file->audioWriter == nullptr)
-        return fail(file->format->getFormatName() + " cannot hold " + juce::String(bits) + "-bit stereo at " +
+    const int quality = output->format->getFormatName().containsIgnoreCase("flac") ? flacQualityIndex : 0;
+    output->audioWriter.reset(output->format->createWriterFor(stream.get(), sampleRate, 2, bits, {}, quality));
+    if (output->audioWriter == nullptr)
+        return fail(output->format->getFormatName() + " cannot hold " + juce::String(bits) + "-bit stereo at " +
                     juce::String(sampleRate) + " Hz");
     stream.release();
-    return file;
+    return output;
 }
 
 std::unique_ptr<OutputFile> OutputFile::toPipe(int descriptor, bool floatSamples, double sampleRate,
@@ -127,12 +100,7 @@ juce::String OutputFile::commit(juce::int64 expectedSamples)
         return finishPipe(expectedSamples);
     if (auto error = checkReadsBack(expectedSamples); error.isNotEmpty())
         return error;
-
-    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return "cannot rename " + temporary.getFullPathName() + " to " + target.getFullPathName() + ": " +
-               juce::String(std::strerror(errno));
-    committed = true;
-    return {};
+    return file->commit();
 }
 
 juce::String OutputFile::checkReadsBack(juce::int64 expectedSamples)
@@ -140,16 +108,18 @@ juce::String OutputFile::checkReadsBack(juce::int64 expectedSamples)
     // A full disk or a failing device may only show when the last bytes are flushed, after
     // the writer can report it: the file is then shorter than what was written to it, while
     // its header, rewritten in place at the start, may still claim the whole length.
-    if (temporary.getSize() != extentWritten)
-        return "cannot write " + target.getFullPathName() + ": the written file is incomplete (disk full?)";
+    const auto incomplete =
+        "cannot write " + file->target().getFullPathName() + ": the written file is incomplete (disk full?)";
+    if (file->path().getSize() != extentWritten)
+        return incomplete;
     std::unique_ptr<juce::AudioFormatReader> reader(
-        format->createReaderFor(new juce::FileInputStream(temporary), true));
+        format->createReaderFor(new juce::FileInputStream(file->path()), true));
     if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples != expectedSamples)
-        return "cannot write " + target.getFullPathName() + ": the written file is incomplete (disk full?)";
+        return incomplete;
     return {};
 }
 
-juce::String OutputFile::pipeFailure() const
+juce::String OutputFile::writeFailure() const
 {
     if (descriptor < 0 || piped.error == 0)
         return {};
@@ -162,7 +132,7 @@ juce::String OutputFile::pipeFailure() const
 // appending cannot be written in place, nor one that did not start at the header.
 juce::String OutputFile::finishPipe(juce::int64 expectedSamples)
 {
-    if (auto failure = pipeFailure(); failure.isNotEmpty())
+    if (auto failure = writeFailure(); failure.isNotEmpty())
         return failure;
     const juce::int64 dataBytes = expectedSamples * 2 * bitsPerSample / 8;
     struct stat status = {};
@@ -179,6 +149,5 @@ juce::String OutputFile::finishPipe(juce::int64 expectedSamples)
         if (!patched)
             return "writing standard output failed: " + juce::String(std::strerror(errno));
     }
-    committed = true;
     return {};
 }

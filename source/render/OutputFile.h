@@ -3,20 +3,23 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 
 #include "PipeOutputStream.h"
+#include "RenderTarget.h"
+#include "TemporaryFile.h"
 
-// The stereo output, written under a hidden temporary name next to its final name and
-// renamed only once complete, so that no reader ever finds a half-written file under the
-// final name. Until commit succeeds, destroying the object removes the temporary file.
+// The stereo output as an audio file, written under a hidden temporary name next to its
+// final name and renamed only once complete (TemporaryFile). Until commit succeeds,
+// destroying the object removes the temporary file.
 //
 // Or a WAV stream on standard output, written as it is rendered: no temporary file then, and
 // a failed render leaves in the pipe what it wrote so far (its reader learns of the failure
 // from the exit status).
-class OutputFile
+class OutputFile : public RenderTarget
 {
   public:
-    ~OutputFile();
+    ~OutputFile() override;
 
     // Opens the temporary file and a writer of the format the target's name chooses, with
     // 24-bit integer or 32-bit float samples.
@@ -28,26 +31,24 @@ class OutputFile
     static std::unique_ptr<OutputFile> toPipe(int descriptor, bool floatSamples, double sampleRate,
                                               juce::String& error);
 
-    juce::AudioFormatWriter& writer() { return *audioWriter; }
-    const juce::File& temporaryFile() const { return temporary; }
-    juce::String describeFormat() const;
+    juce::AudioFormatWriter& writer() override { return *audioWriter; }
+    juce::String describeFormat() const override;
 
     // Finishes the file, checks that it reads back whole and renames it to the target.
-    // Returns an empty text on success, else the reason.
-    juce::String commit(juce::int64 expectedSamples);
+    juce::String commit(juce::int64 expectedSamples) override;
 
     // For a stream: why writing it failed, empty if it did not (or for a file).
-    juce::String pipeFailure() const;
+    juce::String writeFailure() const override;
 
   private:
-    OutputFile(const juce::File& target, const juce::File& temporary, int bitsPerSample);
+    OutputFile(const juce::File& target, int bitsPerSample);
     OutputFile(int descriptor, int bitsPerSample);
     juce::String checkReadsBack(juce::int64 expectedSamples);
     juce::String finishPipe(juce::int64 expectedSamples);
 
     juce::AudioFormatManager formats;
-    const juce::File target;
-    const juce::File temporary;
+    // Empty for a stream.
+    std::optional<TemporaryFile> file;
     juce::AudioFormat* format = nullptr;
     const int bitsPerSample;
     // How far the writer wrote, as its stream counted (declared before the writer, which
@@ -57,5 +58,4 @@ class OutputFile
     const int descriptor = -1;
     PipeOutputStream::Outcome piped;
     std::unique_ptr<juce::AudioFormatWriter> audioWriter;
-    bool committed = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// MP4 boxes made by hand for the tests, and the patch that puts a box into the audio sample
-// entry of a file ffmpeg made (ffmpeg writes no SA3D box of its own).
+// MP4 boxes made by hand for the tests, and the patch that puts a box into a sample entry of
+// a file ffmpeg made (ffmpeg writes no SA3D box of its own, nor a 360 video's boxes).
 
 #include <cstdint>
 #include <optional>
@@ -143,10 +143,24 @@ inline std::optional<size_t> child(const std::string& bytes, size_t start, size_
 }
 } // namespace detail
 
-// Puts `insert` at the end of the first audio sample entry of an MP4 or MOV file whose moov
-// box follows its mdat (ffmpeg's default), so that no chunk offset moves, and grows every
-// enclosing box by its size. Returns an empty text, or what is missing.
-inline std::string insertIntoAudioSampleEntry(std::string& bytes, const std::string& insert)
+// The boxes a 360 video's sample entry carries (Google's Spherical Video V2): a
+// monoscopic stereo box, and an equirectangular projection turned by yaw, pitch and roll
+// (degrees).
+inline std::string sphericalVideoBoxes(int yaw, int pitch, int roll)
+{
+    const auto degrees = [](int value) { return u32(static_cast<std::uint32_t>(value * 65536)); };
+    const auto projection = box("proj", fullBox("prhd", 0, degrees(yaw) + degrees(pitch) + degrees(roll)) +
+                                            fullBox("equi", 0, zeros(16)));
+    return fullBox("st3d", 0, u8(0)) +
+           box("sv3d", fullBox("svhd", 0, std::string("orvella test") + zeros(1)) + projection);
+}
+
+// Puts `insert` at the end of the first sample entry of the first track with this handler
+// ("soun", "vide") of an MP4 or MOV file whose moov box follows its mdat (ffmpeg's
+// default), so that no chunk offset moves, and grows every enclosing box by its size.
+// Returns an empty text, or what is missing.
+inline std::string insertIntoSampleEntry(std::string& bytes, const std::string& handlerType,
+                                         const std::string& insert)
 {
     using detail::child;
     const auto moov = child(bytes, 0, bytes.size(), "moov");
@@ -162,13 +176,13 @@ inline std::string insertIntoAudioSampleEntry(std::string& bytes, const std::str
             continue;
         const auto mdia = child(bytes, trak + 8, end(trak), "mdia");
         const auto handler = mdia ? child(bytes, *mdia + 8, end(*mdia), "hdlr") : std::nullopt;
-        if (!handler || bytes.compare(*handler + 16, 4, "soun") != 0)
+        if (!handler || bytes.compare(*handler + 16, 4, handlerType) != 0)
             continue;
         const auto minf = child(bytes, *mdia + 8, end(*mdia), "minf");
         const auto stbl = minf ? child(bytes, *minf + 8, end(*minf), "stbl") : std::nullopt;
         const auto stsd = stbl ? child(bytes, *stbl + 8, end(*stbl), "stsd") : std::nullopt;
         if (!stsd)
-            return "the audio track has no sample description";
+            return "the " + handlerType + " track has no sample description";
         const size_t entry = *stsd + 16;
         const size_t entryEnd = end(entry);
         bytes.insert(entryEnd, insert);
@@ -177,6 +191,11 @@ inline std::string insertIntoAudioSampleEntry(std::string& bytes, const std::str
             detail::write32(bytes, at, detail::read32(bytes, at) + grow);
         return {};
     }
-    return "no audio track";
+    return "no " + handlerType + " track";
+}
+
+inline std::string insertIntoAudioSampleEntry(std::string& bytes, const std::string& insert)
+{
+    return insertIntoSampleEntry(bytes, "soun", insert);
 }
 } // namespace mp4

@@ -2,6 +2,7 @@
 
 #include "RenderTestSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -80,4 +81,30 @@ inline Outcome runProgram(const std::string& program, std::vector<std::string> a
     Child child(arguments);
     const int status = child.wait();
     return {status, child.out(), child.err()};
+}
+
+// A bash script whose exit status is the script's own (a pipeline's: ${PIPESTATUS[n]}).
+inline Outcome shell(const std::string& script)
+{
+    Child child({"/bin/bash", "-c", script});
+    const int status = child.wait();
+    return {status, child.out(), child.err()};
+}
+
+// A word for such a script, in single quotes.
+inline std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// How orvella-render fails: exit status 1 and one line on stderr that names the problem.
+inline ::testing::AssertionResult failedSaying(const Outcome& outcome, const std::string& message)
+{
+    if (outcome.status != 1)
+        return ::testing::AssertionFailure() << "exit status " << outcome.status << ": " << outcome.err;
+    if (outcome.err.rfind("orvella-render: ", 0) != 0 || outcome.err.find(message) == std::string::npos)
+        return ::testing::AssertionFailure() << "stderr lacks \"" << message << "\": " << outcome.err;
+    if (std::count(outcome.err.begin(), outcome.err.end(), '\n') != 1)
+        return ::testing::AssertionFailure() << "stderr is not one line: " << outcome.err;
+    return ::testing::AssertionSuccess();
 }

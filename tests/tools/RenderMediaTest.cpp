@@ -27,22 +27,9 @@ std::string path(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 Outcome run(std::vector<std::string> arguments)
 {
     return runProgram(program, std::move(arguments));
-}
-
-// A bash script whose exit status is the script's own (a pipeline's: ${PIPESTATUS[n]}).
-Outcome shell(const std::string& script)
-{
-    Child child({"/bin/bash", "-c", script});
-    const int status = child.wait();
-    return {status, child.out(), child.err()};
 }
 
 double earBalanceDb(const juce::AudioBuffer<float>& ears)
@@ -627,11 +614,7 @@ TEST_F(RenderMediaTest, BrokenInputAndClosedPipesFailWithAMessageAndLeaveNothing
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto outcome = shell(c.script);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err.rfind("orvella-render: ", 0), 0u) << outcome.err;
-        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_TRUE(failedSaying(shell(c.script), c.message));
         EXPECT_EQ(out.names(), juce::StringArray());
     }
 }

@@ -101,6 +101,13 @@ TEST(RenderOptions, AcceptsEveryValueInRangeUpToTheEdges)
          { return o.outputIsStandardOutput() && o.sampleFormat == Options::SampleFormat::float32; }},
         {{"--", "-", "-.wav"},
          [](const Options& o) { return o.inputIsStandardInput() && !o.outputIsStandardOutput(); }},
+        {{"--video", "in.mp4", "out.MKV"},
+         [](const Options& o) { return o.video && !o.audioBitrateKbps && o.outputPath == "out.MKV"; }},
+        {{"--video", "--audio-bitrate", "32", "in.webm", "out.mp4"},
+         [](const Options& o) { return o.video && o.audioBitrateKbps == 32; }},
+        {{"--video", "--audio-bitrate=510", "--same-length", "in.mov", "out.webm"},
+         [](const Options& o) { return o.audioBitrateKbps == 510 && o.sameLength; }},
+        {{"--video", "in.mp4", "out.mov"}, [](const Options& o) { return o.video; }},
         {{"in.wav", "--bogus", "-h"}, [](const Options& o) { return o.helpRequested; }},
         {{"--help"}, [](const Options& o) { return o.helpRequested; }},
     };
@@ -163,6 +170,22 @@ TEST(RenderOptions, RefusesBadCommandLinesWithAMessageNamingTheProblem)
         {withFiles({"--hrtf", "kestrava", "--sofa", "a.sofa"}), "--hrtf and --sofa exclude each other"},
         {withFiles({"--sofa-decode", "nearest"}), "--sofa-decode takes all or five"},
         {withFiles({"--hrtf", "kestrava", "--sofa-decode", "all"}), "--sofa-decode applies to a SOFA set"},
+        {{"in.mp4", "out.mp4"},
+         "must end in .wav, .aif, .aiff or .flac to choose its format (a video needs --video)"},
+        {{"--video", "in.mp4", "out.wav"},
+         "with --video the output name must end in .mp4, .mov, .mkv or .webm"},
+        {{"--video", "in.mp4", "out.avi"},
+         "with --video the output name must end in .mp4, .mov, .mkv or .webm"},
+        {{"--video", "-", "out.mp4"}, "--video reads INPUT and writes OUTPUT as files"},
+        {{"--video", "in.mp4", "-"}, "--video reads INPUT and writes OUTPUT as files"},
+        {{"--video", "--bits", "24", "in.mp4", "out.mp4"}, "--bits chooses the samples of an audio file"},
+        {{"--audio-bitrate", "128", "in.mp4", "out.wav"},
+         "--audio-bitrate sets the bitrate of --video's sound"},
+        {{"--video", "--audio-bitrate", "31", "in.mp4", "out.mp4"},
+         "--audio-bitrate takes a whole number of kb/s from 32 to 510, not \"31\""},
+        {{"--video", "--audio-bitrate", "511", "in.mp4", "out.mp4"}, "--audio-bitrate takes a whole number"},
+        {{"--video", "--audio-bitrate", "128k", "in.mp4", "out.mp4"}, "--audio-bitrate takes a whole number"},
+        {{"--video=yes", "in.mp4", "out.mp4"}, "--video takes no value"},
         {{"in.wav"}, "an input and an output file are needed"},
         {{}, "an input and an output file are needed"},
         {{"a.wav", "b.wav", "c.wav"}, "too many file names: \"c.wav\""},
@@ -181,9 +204,9 @@ TEST(RenderOptions, RefusesBadCommandLinesWithAMessageNamingTheProblem)
 TEST(RenderOptions, HelpDocumentsEveryOptionAndHowTheStateCombinesWithThem)
 {
     const auto text = Options::usage();
-    for (const char* option :
-         {"--input-format", "--yaw", "--pitch", "--roll", "--width", "--gain", "--bass", "--hrtf", "--sofa",
-          "--sofa-decode", "--state", "--stream", "--bits", "--same-length", "--block", "--quiet", "--help"})
+    for (const char* option : {"--input-format", "--yaw", "--pitch", "--roll", "--width", "--gain", "--bass",
+                               "--hrtf", "--sofa", "--sofa-decode", "--state", "--stream", "--bits",
+                               "--same-length", "--video", "--audio-bitrate", "--block", "--quiet", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("overrides the state"), std::string::npos);
 }

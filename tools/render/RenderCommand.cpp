@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 #include "RenderSummary.h"
+#include "VideoOutputFile.h"
 
 #include <filesystem>
 
@@ -49,6 +50,8 @@ struct RenderRun
 {
     const RenderOptions& options;
     RenderCommand::Environment& environment;
+    // The input's streams a video output does not copy.
+    juce::String leftOut;
 
     int execute()
     {
@@ -96,11 +99,7 @@ struct RenderRun
         if (error = ProcessorSetup::apply(settings, processor); error.isNotEmpty())
             return fail(environment, error, RenderCommand::renderFailed);
 
-        const bool floatSamples = options.sampleFormat == RenderOptions::SampleFormat::float32;
-        const auto output =
-            toPipe
-                ? OutputFile::toPipe(environment.outputDescriptor, floatSamples, samples.sampleRate(), error)
-                : OutputFile::create(outputFile, floatSamples, samples.sampleRate(), error);
+        const auto output = openOutput(*input, inputFile, outputFile, error);
         if (output == nullptr)
             return fail(environment, error, RenderCommand::renderFailed);
 
@@ -113,7 +112,33 @@ struct RenderRun
                       read.joinIntoString("; "), started);
     }
 
-    int render(LumarindAudioProcessor& processor, SampleStream& input, OutputFile& output,
+    // The stereo file, the WAV stream on standard output, or the video whose sound it becomes.
+    std::unique_ptr<RenderTarget> openOutput(const InputFile::Media& input, const juce::File& inputFile,
+                                             const juce::File& outputFile, juce::String& error)
+    {
+        const double rate = input.samples->sampleRate();
+        if (options.video)
+        {
+            if (input.ffmpeg == nullptr)
+            {
+                error = "cannot read " + inputFile.getFullPathName() +
+                        ": a WAV, AIFF or FLAC file holds no video (--video copies the input's video beside "
+                        "the binaural sound)";
+                return nullptr;
+            }
+            auto video = VideoOutputFile::create(outputFile, inputFile, *input.ffmpeg,
+                                                 options.audioBitrateKbps.value_or(0), error);
+            if (video != nullptr)
+                leftOut = video->leftOut();
+            return video;
+        }
+        const bool floatSamples = options.sampleFormat == RenderOptions::SampleFormat::float32;
+        if (options.outputIsStandardOutput())
+            return OutputFile::toPipe(environment.outputDescriptor, floatSamples, rate, error);
+        return OutputFile::create(outputFile, floatSamples, rate, error);
+    }
+
+    int render(LumarindAudioProcessor& processor, SampleStream& input, RenderTarget& output,
                const juce::String& outputName, const juce::String& inputDescription, double started)
     {
         const auto length = input.estimatedLength().value_or(0);
@@ -121,7 +146,8 @@ struct RenderRun
                                   static_cast<double>(length) / input.sampleRate() > progressMinimumSeconds;
         ProgressBar progressBar(environment.err, showProgress, input.sampleRate());
 
-        OfflineRenderer renderer(processor, options.blockSize, options.sameLength);
+        // A video's sound ends with the sound it replaces, not a filter tail later.
+        OfflineRenderer renderer(processor, options.blockSize, options.sameLength || options.video);
         const auto result = renderer.render(input, output.writer(),
                                             [&](juce::int64 written, juce::int64 total)
                                             {
@@ -136,7 +162,7 @@ struct RenderRun
                                       : "; nothing was written";
         if (result.cancelled)
             return fail(environment, "interrupted" + lost, 128 + environment.interruption());
-        if (auto failure = output.pipeFailure(); failure.isNotEmpty())
+        if (auto failure = output.writeFailure(); failure.isNotEmpty())
             return fail(environment, failure, RenderCommand::renderFailed);
         if (result.error.isNotEmpty())
             return fail(environment, result.error + lost, RenderCommand::renderFailed);
@@ -154,7 +180,9 @@ struct RenderRun
             summary.inputSamples = result.inputSamples;
             summary.samplesWritten = result.samplesWritten;
             summary.peak = result.peak;
-            summary.integerOutput = options.sampleFormat == RenderOptions::SampleFormat::int24;
+            summary.integerOutput =
+                !options.video && options.sampleFormat == RenderOptions::SampleFormat::int24;
+            summary.leftOut = leftOut.toStdString();
             summary.secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
             // Standard output carries the samples then.
             (options.outputIsStandardOutput() ? environment.err : environment.out)
@@ -175,6 +203,6 @@ int RenderCommand::run(const std::vector<std::string>& arguments, Environment& e
         environment.out << RenderOptions::usage();
         return success;
     }
-    RenderRun run{*parsed.options, environment};
+    RenderRun run{*parsed.options, environment, {}};
     return run.execute();
 }

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "VideoContainer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -184,6 +186,22 @@ const std::vector<OptionRule>& optionRules()
              o.blockSize = *size;
              return std::string();
          }},
+        {"--video", false,
+         [](Options& o, const std::string&, const std::string&)
+         {
+             o.video = true;
+             return std::string();
+         }},
+        {"--audio-bitrate", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             const auto kbps = parseInteger(v);
+             if (!kbps || *kbps < Options::minAudioBitrate || *kbps > Options::maxAudioBitrate)
+                 return n + " takes a whole number of kb/s from " + std::to_string(Options::minAudioBitrate) +
+                        " to " + std::to_string(Options::maxAudioBitrate) + ", not " + inQuotes(v);
+             o.audioBitrateKbps = *kbps;
+             return std::string();
+         }},
         {"--same-length", false,
          [](Options& o, const std::string&, const std::string&)
          {
@@ -209,26 +227,45 @@ std::string extensionOf(const std::string& path)
     return lowerCase(path.substr(dot));
 }
 
+// A video is read twice (its sound for the render, its packets for the copy) and written
+// with an index at its end: files on both sides. Its sound is encoded from float samples.
+std::string checkVideo(const Options& options, bool bitsGiven)
+{
+    if (!options.video)
+        return options.audioBitrateKbps ? "--audio-bitrate sets the bitrate of --video's sound"
+                                        : std::string();
+    if (options.inputIsStandardInput() || options.outputIsStandardOutput())
+        return "--video reads INPUT and writes OUTPUT as files, not as standard input or output";
+    if (bitsGiven)
+        return "--bits chooses the samples of an audio file; --video encodes its sound as AAC or Opus";
+    if (!VideoContainer::forFileName(options.outputPath))
+        return "with --video the output name must end in " + VideoContainer::extensions() +
+               " to choose its container: " + inQuotes(options.outputPath);
+    return {};
+}
+
 // The output's container comes from its name; the sample format must be one it can hold.
 // Standard output carries WAV, which holds either.
 std::string checkOutputName(const Options& options)
 {
-    if (options.outputIsStandardOutput())
+    if (options.outputIsStandardOutput() || options.video)
         return {};
     const auto extension = extensionOf(options.outputPath);
     const bool wav = extension == ".wav";
     const bool aiff = extension == ".aif" || extension == ".aiff";
     const bool flac = extension == ".flac";
     if (!wav && !aiff && !flac)
-        return "the output name must end in .wav, .aif, .aiff or .flac to choose its format: " +
-               inQuotes(options.outputPath);
+        return "the output name must end in .wav, .aif, .aiff or .flac to choose its format" +
+               std::string(VideoContainer::forFileName(options.outputPath) ? " (a video needs --video)"
+                                                                           : "") +
+               ": " + inQuotes(options.outputPath);
     if (options.sampleFormat == Options::SampleFormat::float32 && !wav)
         return std::string(flac ? "FLAC" : "AIFF") +
                " holds integer samples only: use --bits 24, or a .wav output for 32-bit float";
     return {};
 }
 
-std::string checkCombinations(const Options& options)
+std::string checkCombinations(const Options& options, bool bitsGiven)
 {
     if (options.builtInHrtf && options.sofaPath)
         return "--hrtf and --sofa exclude each other: choose the built-in filters or a SOFA file";
@@ -236,6 +273,8 @@ std::string checkCombinations(const Options& options)
         return "--sofa-decode applies to a SOFA set, and --hrtf chooses the built-in filters";
     if (options.inputPath.empty() || options.outputPath.empty())
         return "an input and an output file are needed: orvella-render [options] INPUT OUTPUT (see --help)";
+    if (auto error = checkVideo(options, bitsGiven); !error.empty())
+        return error;
     return checkOutputName(options);
 }
 
@@ -313,7 +352,8 @@ RenderOptions::ParseResult RenderOptions::parse(const std::vector<std::string>& 
         options.inputPath = files[0];
     if (files.size() > 1)
         options.outputPath = files[1];
-    if (auto error = checkCombinations(options); !error.empty())
+    const bool bitsGiven = std::find(seen.begin(), seen.end(), "--bits") != seen.end();
+    if (auto error = checkCombinations(options, bitsGiven); !error.empty())
         return {std::nullopt, error};
     return {options, {}};
 }
@@ -332,7 +372,8 @@ plug-in's own processor, so that the result is what the plug-in plays for the sa
                          stream, or another stream FFmpeg reads without seeking.
   OUTPUT                 stereo file at the input's sample rate; its name chooses the
                          format: .wav, .aif/.aiff or .flac. An existing file is replaced.
-                         - writes a WAV stream to standard output.
+                         - writes a WAV stream to standard output. With --video, a
+                         video: .mp4, .mov, .mkv or .webm.
 
 Input:
   --stream N             render stream N of INPUT, numbered as ffprobe numbers them
@@ -375,6 +416,17 @@ Output:
   --same-length          exactly as long as INPUT; by default the decoding filters'
                          tail (512 samples for the built-in filters, the filter length
                          for a SOFA set) follows the input's length
+  --video                write OUTPUT as a copy of INPUT's video with the binaural
+                         stereo as its sound: INPUT's first video stream copied
+                         untouched (its packets, timestamps, codec parameters and 360
+                         projection), the stereo encoded as AAC (.mp4, .mov) or Opus
+                         (.mkv, .webm) and timed as the audio it was rendered from;
+                         the file's metadata and chapters are copied, its other
+                         streams left out (the summary names them). The sound is
+                         exactly as long as INPUT's audio (--same-length is implied).
+                         INPUT and OUTPUT must be files.
+  --audio-bitrate KBPS   bitrate of --video's stereo, 32 to 510 (default 192 for AAC,
+                         128 for Opus)
   --block N              samples per processing block, 1 to 65536 (default 512), as a
                          host would call the plug-in
   --quiet                no progress bar and no summary (errors are still printed)
@@ -390,6 +442,11 @@ Media files are decoded sample for sample as FFmpeg reports the codec's delay an
 padding, at the stream's own rate. A layout that INPUT declares but that cannot be
 rendered (another order than the first, head-locked stereo beside the Ambisonics, a
 channel map other than 0, 1, 2, 3, other weightings) stops the render.
+
+With --video, a container that cannot hold the video's codec (H.264 in WebM, VP8 in
+MP4) is refused, and so is MOV for a video that declares a 360 projection (FFmpeg writes
+it into MP4 and Matroska only). The stereo's encoder takes the rendered stream's rate:
+Opus takes 48, 24, 16, 12 or 8 kHz.
 
 The output is written to a hidden temporary file next to OUTPUT and renamed to OUTPUT
 only when complete; on an error, Ctrl-C or SIGTERM the temporary file is removed.

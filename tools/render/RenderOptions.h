@@ -44,6 +44,9 @@ struct RenderOptions
     static constexpr int defaultBlockSize = 512;
     static constexpr int maxBlockSize = 65536;
     static constexpr int maxStreamIndex = 65535;
+    // The range of --audio-bitrate, in kb/s: from what still sounds like stereo to Opus's limit.
+    static constexpr int minAudioBitrate = 32;
+    static constexpr int maxAudioBitrate = 510;
     // The name that stands for standard input as INPUT and standard output as OUTPUT.
     static constexpr const char* standardStream = "-";
 
@@ -64,6 +67,10 @@ struct RenderOptions
     // The stream of INPUT to render, as FFmpeg numbers the streams of a media file.
     std::optional<int> streamIndex;
     SampleFormat sampleFormat = SampleFormat::int24;
+    // OUTPUT is a copy of INPUT's video with the binaural stereo as its sound (--video).
+    bool video = false;
+    // The stereo's bitrate in such a video; empty for the container's default.
+    std::optional<int> audioBitrateKbps;
     int blockSize = defaultBlockSize;
     bool sameLength = false;
     bool quiet = false;

@@ -27,6 +27,8 @@ std::string RenderSummary::text() const
         << " Hz, stereo; filters: " << filterDescription << ")\n";
     if (!inputDescription.empty())
         out << "Read: " << inputDescription << "\n";
+    if (!leftOut.empty())
+        out << "Left out: " << leftOut << "\n";
     out << std::setprecision(3) << "Duration: " << writtenSeconds << " s (input " << inputSeconds << " s)\n";
     out << "Peak: left " << decibels(peak[0]) << ", right " << decibels(peak[1]) << "\n";
     out << "Time: " << std::setprecision(2) << secondsTaken << " s, ";

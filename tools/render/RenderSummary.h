@@ -18,6 +18,8 @@ struct RenderSummary
     std::int64_t samplesWritten = 0;
     std::array<float, 2> peak{};
     bool integerOutput = true;
+    // The input's streams a video output does not copy; empty when none.
+    std::string leftOut;
     double secondsTaken = 0.0;
 
     std::string text() const;
