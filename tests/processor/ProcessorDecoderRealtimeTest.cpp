@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -23,11 +24,9 @@ TEST(ProcessorDecoderRealtime, TheAudioThreadNeitherAllocatesNorFreesNorLocksWhi
     std::atomic<bool> running{true};
     std::atomic<int> blocks{0};
     std::atomic<int> changesHeard{0};
-    struct Counts
-    {
-        int allocations = 0, heap = 0, releases = 0, locks = 0, files = 0;
-    };
-    Counts counted;
+    std::atomic<int>* const counters[] = {&allocations, &heapCalls, &heapReleases, &mutexLocks, &fileCalls};
+    const char* const names[] = {"allocations", "C allocations", "frees", "mutex locks", "file calls"};
+    std::array<int, std::size(counters)> counted{};
     std::thread audio(
         [&]
         {
@@ -42,20 +41,14 @@ TEST(ProcessorDecoderRealtime, TheAudioThreadNeitherAllocatesNorFreesNorLocksWhi
                 {
                     // As a host calls the processor: under its callback lock, taken before counting.
                     const juce::ScopedLock lock(processor->getCallbackLock());
-                    allocations = 0;
-                    heapCalls = 0;
-                    heapReleases = 0;
-                    mutexLocks = 0;
-                    fileCalls = 0;
+                    for (auto* counter : counters)
+                        *counter = 0;
                     counting = true;
                     processor->processBlock(buffer, midi);
                     const bool nowHeard = processor->engine.decoders.parametricHeard();
                     counting = false;
-                    counted.allocations += allocations;
-                    counted.heap += heapCalls;
-                    counted.releases += heapReleases;
-                    counted.locks += mutexLocks;
-                    counted.files += fileCalls;
+                    for (size_t k = 0; k < counted.size(); ++k)
+                        counted[k] += *counters[k];
                     changesHeard += nowHeard != heard;
                     heard = nowHeard;
                 }
@@ -90,11 +83,9 @@ TEST(ProcessorDecoderRealtime, TheAudioThreadNeitherAllocatesNorFreesNorLocksWhi
     running = false;
     audio.join();
 
-    EXPECT_EQ(counted.allocations, 0);
-    EXPECT_EQ(counted.heap, 0);
-    EXPECT_EQ(counted.releases, 0) << "decoders let go of are freed off the audio thread";
-    EXPECT_EQ(counted.locks, 0);
-    EXPECT_EQ(counted.files, 0);
+    // Decoders the audio thread lets go of are freed on the others.
+    for (size_t k = 0; k < counted.size(); ++k)
+        EXPECT_EQ(counted[k], 0) << names[k];
     // Heard, left, heard again, left for the set's decoder, heard, left for the head model's,
     // heard: three decoders, each handed over once.
     EXPECT_EQ(changesHeard.load(), 7);

@@ -1,7 +1,7 @@
-// orvella-render's --decoder: the choice read from the command line and from a state, the
-// parametric decoder's render (deterministic, with its own tail, named in the summary), and,
-// through the built program with the MIT KEMAR set, a source localised as KEMAR's own
-// responses place it.
+// orvella-render's --decoder, through the built program: the choice read from the command line
+// and from a state, the parametric decoder's render (deterministic, with its own tail, named
+// in the summary), and with the MIT KEMAR set a source localised as KEMAR's own responses
+// place it.
 #include "BinauralCues.h"
 #include "ChildProcess.h"
 #include "RenderCommand.h"
@@ -9,8 +9,6 @@
 #include "SofaReader.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace
 {
@@ -21,12 +19,9 @@ std::string path(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-Outcome runInProcess(const std::vector<std::string>& arguments)
+Outcome render(const std::vector<std::string>& arguments)
 {
-    std::ostringstream out, err;
-    RenderCommand::Environment environment{out, err};
-    const int status = RenderCommand::run(arguments, environment);
-    return {status, out.str(), err.str()};
+    return runProgram(ORVELLA_RENDER_BINARY, arguments);
 }
 
 juce::MemoryBlock contents(const juce::File& file)
@@ -110,7 +105,7 @@ TEST(RenderDecoder, RendersWithTheStatesChoiceAndNamesTheDecoder)
     const auto again = folder.file("again.wav");
     for (const auto& output : {first, again})
     {
-        const auto outcome = runInProcess({"--state", path(stateFile), "--bits", "32f", path(input), path(output)});
+        const auto outcome = render({"--state", path(stateFile), "--bits", "32f", path(input), path(output)});
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_NE(outcome.out.find("stereo; decoder: parametric; responses: built-in head model, 2522 directions)"),
                   std::string::npos)
@@ -124,11 +119,11 @@ TEST(RenderDecoder, RendersWithTheStatesChoiceAndNamesTheDecoder)
     const auto overridden = folder.file("overridden.wav");
     const auto plain = folder.file("plain.wav");
     const auto linear =
-        runInProcess({"--state", path(stateFile), "--decoder", "linear", path(input), path(overridden)});
+        render({"--state", path(stateFile), "--decoder", "linear", path(input), path(overridden)});
     ASSERT_EQ(linear.status, 0) << linear.err;
     EXPECT_NE(linear.out.find("stereo; decoder: linear; filters: built-in Kestrava)"), std::string::npos)
         << linear.out;
-    ASSERT_EQ(runInProcess({path(input), path(plain)}).status, 0);
+    ASSERT_EQ(render({path(input), path(plain)}).status, 0);
     EXPECT_TRUE(contents(overridden) == contents(plain));
 }
 
@@ -137,7 +132,7 @@ TEST(RenderDecoder, ARateTheParametricDecoderCannotRunAtStopsTheRender)
     ScratchFolder folder;
     const auto input = folder.file("in.wav");
     writeAudio(input, makeNoise(4, 4000, 9), 4000.0);
-    const auto outcome = runInProcess({"--decoder", "parametric", path(input), path(folder.file("out.wav"))});
+    const auto outcome = render({"--decoder", "parametric", path(input), path(folder.file("out.wav"))});
     EXPECT_EQ(outcome.status, RenderCommand::renderFailed);
     EXPECT_EQ(outcome.err, "orvella-render: cannot use the parametric decoder: it runs at 8000 to 384000 Hz, not "
                            "4000 Hz; nothing was written\n");
@@ -168,8 +163,8 @@ TEST(RenderDecoder, ParametricWithKemarPlacesASourceOnTheLeftAsKemarDoes)
         for (const std::string decoder : {"linear", "parametric"})
         {
             const auto output = folder.file(decoder + ".wav");
-            const auto outcome = runProgram(ORVELLA_RENDER_BINARY, {"--decoder", decoder, "--sofa", kemarPath,
-                                                                    "--bits", "32f", path(input), path(output)});
+            const auto outcome =
+                render({"--decoder", decoder, "--sofa", kemarPath, "--bits", "32f", path(input), path(output)});
             ASSERT_EQ(outcome.status, 0) << outcome.err;
             EXPECT_NE(outcome.out.find("decoder: " + decoder), std::string::npos) << outcome.out;
             heard[decoder] = cuesOf(readAudio(output).samples, rate);

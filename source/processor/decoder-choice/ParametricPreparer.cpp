@@ -38,25 +38,34 @@ bool ParametricPreparer::settledFor(const Source& source) const
     return handedOverFor == source || failedFor == source;
 }
 
+template<typename Step>
+std::unique_ptr<ParametricDecoder> ParametricPreparer::withBothLocks(Step&& step)
+{
+    const juce::ScopedLock callback(processor.getCallbackLock());
+    const Wanted wanted = readWanted();
+    const std::lock_guard<std::mutex> lock(mutex);
+    step(wanted);
+    return processor.engine.decoders.collectReleased();
+}
+
 void ParametricPreparer::update()
 {
-    std::unique_ptr<ParametricDecoder> released;
-    {
-        const juce::ScopedLock callback(processor.getCallbackLock());
-        const Wanted wanted = readWanted();
-        const std::lock_guard<std::mutex> lock(mutex);
-        auto& decoders = processor.engine.decoders;
-        released = decoders.collectReleased();
-        const bool ready = handedOverFor == wanted.source;
-        decoders.choose(wanted.parametric && ready ? Decoder::parametric : Decoder::linear);
-        if (!wanted.parametric || settledFor(wanted.source))
-            return;
-        requested = true;
-        // Started on the first request: most processors never choose the parametric decoder.
-        if (!worker.joinable())
-            worker = std::thread([this] { run(); });
-    }
-    wake.notify_one();
+    bool start = false;
+    const auto released = withBothLocks(
+        [&](const Wanted& wanted)
+        {
+            const bool ready = handedOverFor == wanted.source;
+            processor.engine.decoders.choose(wanted.parametric && ready ? Decoder::parametric : Decoder::linear);
+            start = wanted.parametric && !settledFor(wanted.source);
+            if (!start)
+                return;
+            requested = true;
+            // Started on the first request: most processors never choose the parametric decoder.
+            if (!worker.joinable())
+                worker = std::thread([this] { run(); });
+        });
+    if (start)
+        wake.notify_one();
 }
 
 juce::String ParametricPreparer::waitUntilPrepared()
@@ -66,10 +75,14 @@ juce::String ParametricPreparer::waitUntilPrepared()
         std::unique_lock<std::mutex> lock(mutex);
         idle.wait(lock, [this] { return !requested && !working; });
     }
-    const juce::ScopedLock callback(processor.getCallbackLock());
-    const Wanted wanted = readWanted();
-    const std::lock_guard<std::mutex> lock(mutex);
-    return wanted.parametric && failedFor == wanted.source ? failure : juce::String();
+    juce::String reason;
+    withBothLocks(
+        [&](const Wanted& wanted)
+        {
+            if (wanted.parametric && failedFor == wanted.source)
+                reason = failure;
+        });
+    return reason;
 }
 
 int ParametricPreparer::handedOver() const
@@ -98,14 +111,14 @@ void ParametricPreparer::run()
         }
         Wanted wanted;
         Preparation prepareNow;
-        {
-            const juce::ScopedLock callback(processor.getCallbackLock());
-            wanted = readWanted();
-            const std::lock_guard<std::mutex> lock(mutex);
-            working = wanted.parametric && !settledFor(wanted.source);
-            if (working)
-                prepareNow = preparation;
-        }
+        const auto released = withBothLocks(
+            [&](const Wanted& now)
+            {
+                wanted = now;
+                working = wanted.parametric && !settledFor(wanted.source);
+                if (working)
+                    prepareNow = preparation;
+            });
         if (!prepareNow)
         {
             idle.notify_all();
@@ -124,27 +137,24 @@ void ParametricPreparer::finish(const Source& built, std::unique_ptr<ParametricD
                                 const juce::String& error)
 {
     std::unique_ptr<ParametricDecoder> displaced;
-    std::unique_ptr<ParametricDecoder> released;
-    {
-        const juce::ScopedLock callback(processor.getCallbackLock());
-        const Wanted now = readWanted();
-        const std::lock_guard<std::mutex> lock(mutex);
-        auto& decoders = processor.engine.decoders;
-        released = decoders.collectReleased();
-        if (now.source == built && decoder != nullptr)
+    const auto released = withBothLocks(
+        [&](const Wanted& now)
         {
-            displaced = decoders.offer(std::move(decoder));
-            handedOverFor = built;
-            ++handOvers;
-            decoders.choose(now.parametric ? Decoder::parametric : Decoder::linear);
-        }
-        else if (now.source == built)
-        {
-            failedFor = built;
-            failure = error;
-        }
-        working = false;
-    }
+            auto& decoders = processor.engine.decoders;
+            if (now.source == built && decoder != nullptr)
+            {
+                displaced = decoders.offer(std::move(decoder));
+                handedOverFor = built;
+                ++handOvers;
+                decoders.choose(now.parametric ? Decoder::parametric : Decoder::linear);
+            }
+            else if (now.source == built)
+            {
+                failedFor = built;
+                failure = error;
+            }
+            working = false;
+        });
     idle.notify_all();
 }
 

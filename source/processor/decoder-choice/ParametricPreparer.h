@@ -37,14 +37,14 @@ class LumarindAudioProcessor;
 class ParametricPreparer
 {
   public:
-    // Session rates the parametric decoder runs at.
-    static constexpr int minSampleRate = 8000;
-    static constexpr int maxSampleRate = 384000;
-
     // Prepares a decoder from `set` (none: the head model) at `sampleRate`; returns nothing
     // and says why in `error` when it cannot.
     using Preparation = std::function<std::unique_ptr<ParametricDecoder>(
         const std::shared_ptr<const SofaHrirSet>& set, int sampleRate, juce::String& error)>;
+
+    // Session rates the parametric decoder runs at.
+    static constexpr int minSampleRate = 8000;
+    static constexpr int maxSampleRate = 384000;
 
     explicit ParametricPreparer(LumarindAudioProcessor& owner);
     // Waits for a running preparation to end (it cannot be stopped half way).
@@ -87,6 +87,11 @@ class ParametricPreparer
 
     // With the callback lock held.
     Wanted readWanted() const;
+    // Runs `step` with what the processor wants now, under the callback lock and then the
+    // preparer's own (the order every thread takes them in). Returns a decoder the engine has
+    // let go of, to be freed once both locks are released.
+    template<typename Step>
+    std::unique_ptr<ParametricDecoder> withBothLocks(Step&& step);
     // With `mutex` held: whether the engine has a decoder for `source`, or it has failed.
     bool settledFor(const Source& source) const;
     void run();
