@@ -1,6 +1,7 @@
 // The audio thread while the decoders switch and tables are handed over: it allocates, frees
 // and locks nothing (beyond the host's callback lock, which the host takes around it) and opens
-// no file, while the message thread chooses decoders and loads and clears a SOFA set.
+// no file, while the message thread chooses decoders (directly and by restoring states) and
+// loads and clears a SOFA set.
 #include "AllocationCounter.h"
 #include "AudioThreadCalls.h"
 #include "ProcessorTestSupport.h"
@@ -65,12 +66,24 @@ TEST(ProcessorDecoderRealtime, TheAudioThreadNeitherAllocatesNorFreesNorLocksWhi
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
 
+    const auto stateWith = [](int decoder)
+    {
+        LumarindAudioProcessor source;
+        source.setDecoder(decoder);
+        juce::MemoryBlock state;
+        source.getStateInformation(state);
+        return state;
+    };
+    const auto linearState = stateWith(0);
+    const auto parametricState = stateWith(1);
+
     processor->setDecoder(1);
     EXPECT_EQ(processor->waitForDecoder(), "");
     playBlocks(switchBlocks);
-    processor->setDecoder(0);
+    processor->setStateInformation(linearState.getData(), static_cast<int>(linearState.getSize()));
     playBlocks(switchBlocks);
-    processor->setDecoder(1);
+    processor->setStateInformation(parametricState.getData(), static_cast<int>(parametricState.getSize()));
+    EXPECT_EQ(processor->waitForDecoder(), "");
     playBlocks(switchBlocks);
     ASSERT_EQ(processor->loadSofaFile(path), 0);
     processor->idxHrirType = 1;
