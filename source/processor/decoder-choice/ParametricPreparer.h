@@ -24,8 +24,8 @@ class LumarindAudioProcessor;
 // choice (idxDecoder), the set in use (idxHrirType, sofaLoaded, the engine's sofaFilters) and
 // the sample rate. A decoder is prepared only while the parametric choice is made and the
 // processor has been prepared to play, once per set and rate; choosing it again for a set it
-// was prepared for is heard at once. Until the
-// decoder for the current set and rate has been handed over, the linear decode plays.
+// was prepared for is heard at once. Until the decoder for the current set and rate has been
+// handed over, the linear decode plays.
 //
 // The newest request wins: a preparation that ends after the set or the rate has changed is
 // dropped (the check and the hand-over happen under the host's callback lock, under which the
