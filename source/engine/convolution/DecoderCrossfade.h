@@ -14,11 +14,10 @@
 // A parametric decoder is heard only once it has run long enough for its output to be whole
 // (warmUpSamples since it started from silence: its latency and its tail, after which every
 // frame and every decorrelated frame it adds up comes from input it has heard), and then
-// fades in over fadeSeconds; leaving it
-// fades back to the linear decode in the same time, from wherever a fade has got to. A new
-// decoder offered while another one is heard replaces it by way of the linear decode: the old
-// one fades out, the new one starts, warms up and fades in, so a decoder is never heard with
-// a table that is not the newest.
+// fades in over fadeSeconds; leaving it fades back to the linear decode in the same time,
+// from wherever a fade has got to. A new decoder offered while another one is heard replaces
+// it by way of the linear decode: the old one fades out, the new one starts, warms up and
+// fades in, so a decoder is never heard with a table that is not the newest.
 //
 // Two sides, one thread each. The control side (choose, offer, collectReleased; never the
 // audio thread) hands decoders over whole; the audio side (render and the queries) takes them
