@@ -1,7 +1,8 @@
 // What the parametric decoder costs on the audio thread, against the linear decode: the
 // engine's partitioned convolution with the built-in filters (one partition, as the built-in
-// set has) and the parametric decoder with the built-in model's dense set and with the MIT
-// KEMAR set (Debian's libmysofa1; skipped when it is not installed), at 48 kHz in blocks of
+// set has), the engine with the parametric decoder heard, and the parametric decoder alone
+// with the built-in model's dense set and with the MIT KEMAR set (Debian's libmysofa1;
+// skipped when it is not installed), at 48 kHz in blocks of
 // 64 and 512 samples. The input is a scene that keeps every part of the decoder busy: two
 // sources and diffuse noise. "realtime" is how many times faster than real time one core runs
 // it. Run a Release build: build/bench/orvella_parametric_bench
@@ -80,6 +81,30 @@ void BM_Linear(benchmark::State& state)
     run(state, [&](const float* const* in, float* const* out, int n) { engine->renderBlock(in, out, 4, n); });
 }
 
+// What the audio thread runs with the parametric choice heard: the convolution goes on beside
+// the parametric decoder (so that a switch back finds it where it would have been), on the
+// same rotated block.
+void BM_EngineWithParametricHeard(benchmark::State& state)
+{
+    auto engine = std::make_unique<BinauralEngine>();
+    auto decoder = std::make_unique<ParametricDecoder>();
+    decoder->prepareHeadModel(rate);
+    engine->decoders.offer(std::move(decoder));
+    engine->decoders.choose(DecoderCrossfade::Decoder::parametric);
+    const auto& in = scene();
+    const float* inputs[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
+    std::vector<float> left(512), right(512);
+    float* out[2] = {left.data(), right.data()};
+    for (int done = 0; done < DecoderCrossfade::switchSamples(rate) + 512; done += 512)
+        engine->renderBlock(inputs, out, 4, 512);
+    if (!engine->decoders.parametricHeard())
+    {
+        state.SkipWithError("the parametric decoder is not heard");
+        return;
+    }
+    run(state, [&](const float* const* block, float* const* ears, int n) { engine->renderBlock(block, ears, 4, n); });
+}
+
 void BM_ParametricBuiltIn(benchmark::State& state)
 {
     auto decoder = std::make_unique<ParametricDecoder>();
@@ -130,6 +155,7 @@ void BM_PrepareKemar(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Linear)->Arg(64)->Arg(512);
+BENCHMARK(BM_EngineWithParametricHeard)->Arg(64)->Arg(512);
 BENCHMARK(BM_ParametricBuiltIn)->Arg(64)->Arg(512);
 BENCHMARK(BM_ParametricKemar)->Arg(64)->Arg(512);
 BENCHMARK(BM_PrepareBuiltIn)->Unit(benchmark::kMillisecond)->Iterations(3);

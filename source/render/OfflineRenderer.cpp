@@ -23,20 +23,34 @@ int OfflineRenderer::settlingSamples(int samplesPerBlock)
     return (settlingTarget + samplesPerBlock - 1) / samplesPerBlock * samplesPerBlock;
 }
 
+int OfflineRenderer::settlingSamplesAt(double sampleRate) const
+{
+    const int settling = settlingSamples(blockSize);
+    if (processor.idxDecoder != 1)
+        return settling;
+    const int switching = DecoderCrossfade::switchSamples(sampleRate);
+    return std::max(settling, (switching + blockSize - 1) / blockSize * blockSize);
+}
+
 int OfflineRenderer::tailSamples() const
 {
+    if (processor.engine.decoders.parametricHeard())
+        return ParametricDecoder::tailSamples;
     return processor.engine.activePartitions * BinauralEngine::partitionSize;
 }
 
-void OfflineRenderer::prepare(double sampleRate)
+juce::String OfflineRenderer::prepare(double sampleRate)
 {
     processor.setPlayConfigDetails(4, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    for (int done = 0; done < settlingSamples(blockSize); done += blockSize)
+    if (const auto why = processor.waitForDecoder(); why.isNotEmpty())
+        return "cannot use the parametric decoder: " + why;
+    for (int done = 0; done < settlingSamplesAt(sampleRate); done += blockSize)
     {
         block.clear();
         processor.processBlock(block, midi);
     }
+    return {};
 }
 
 int OfflineRenderer::chunkSamples(int samplesPerBlock)
@@ -55,7 +69,8 @@ OfflineRenderer::Result OfflineRenderer::render(SampleStream& input, juce::Audio
                                                 const Progress& progress)
 {
     Result result;
-    prepare(input.sampleRate());
+    if (result.error = prepare(input.sampleRate()); result.error.isNotEmpty())
+        return result;
 
     const juce::int64 tail = sameLength ? 0 : tailSamples();
     // Known at once for a file; for a stream once the chunk with its last sample is read.

@@ -17,7 +17,9 @@
 // Before the file, the processor runs on silence until every glide of its settings and the
 // switch to the filters for the file's rate are over, as they are in a host by the time
 // playback starts. Silence leaves no trace in the convolution, so the file then meets a
-// processor in its steady state: the output depends only on the file and the settings.
+// processor in its steady state: the output depends only on the file and the settings. With
+// the parametric decoder chosen, the render first waits for its preparation (in the
+// background in a host) and the silence lasts until the switch to it is over too.
 class OfflineRenderer
 {
   public:
@@ -42,8 +44,12 @@ class OfflineRenderer
     // Silence the processor runs on before the file: whole blocks, at least long enough for
     // the slowest glide (a change of channel order, about 2800 samples) to settle.
     static int settlingSamples(int blockSize);
+    // The same, or as long as the switch to the parametric decoder when it is chosen (from
+    // the first block on, at `sampleRate`), whichever is longer.
+    int settlingSamplesAt(double sampleRate) const;
 
-    // Samples the active filters keep ringing after the input ends.
+    // Samples the decoder heard keeps ringing after the input ends: the active filters'
+    // length, or the parametric decoder's tail.
     int tailSamples() const;
 
     Result render(juce::AudioFormatReader& input, juce::AudioFormatWriter& output, const Progress& progress);
@@ -55,7 +61,8 @@ class OfflineRenderer
     static int chunkSamples(int blockSize);
 
   private:
-    void prepare(double sampleRate);
+    // Returns an empty text, or why the chosen decoder cannot be used.
+    juce::String prepare(double sampleRate);
 
     LumarindAudioProcessor& processor;
     const int blockSize;

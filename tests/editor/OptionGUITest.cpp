@@ -15,7 +15,8 @@ enum List
     inputList,
     bassList,
     filterList,
-    decodeList
+    decodeList,
+    decoderList
 };
 
 template<typename Child>
@@ -409,6 +410,50 @@ TEST(OptionPanel, DecodeChoiceDecodesTheLoadedSetAgainAndFollowsRestoredStates)
     ASSERT_TRUE(runUntilLoaded(*processor));
     EXPECT_EQ(list(panel, decodeList).getText(), "All directions");
     EXPECT_EQ(decodeInUse(), SofaFilters::Decode::allDirections);
+}
+
+// The "Decoder" list in the band below the drop zone, left of "Clear SOFA": its choice reaches
+// the processor, and it follows a restored state on the panel's timer.
+TEST(OptionPanel, TheDecoderListChoosesTheDecoderAndFollowsRestoredStates)
+{
+    auto processor = preparedProcessor();
+    // What the parametric decoder would be prepared from does not matter here.
+    processor->parametricPreparer.setPreparation([](auto&, int, juce::String& error)
+                                                 {
+                                                     error = "not prepared in this test";
+                                                     return std::unique_ptr<ParametricDecoder>();
+                                                 });
+    OptionGUI panel(processor.get());
+    dispatchPending();
+    auto& box = list(panel, decoderList);
+    EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(134, 243, 92, 19));
+    ASSERT_EQ(box.getNumItems(), 2);
+    EXPECT_EQ(box.getItemText(0), "Linear");
+    EXPECT_EQ(box.getItemText(1), "Parametric");
+    EXPECT_EQ(box.getText(), "Linear") << "a fresh processor's choice";
+    EXPECT_TRUE(box.getTooltip().contains("full response"));
+    bool labelled = false;
+    for (auto* child : panel.getChildren())
+        if (auto* text = dynamic_cast<juce::Label*>(child); text != nullptr && text->getText() == "Decoder")
+        {
+            labelled = true;
+            EXPECT_EQ(text->getBounds(), juce::Rectangle<int>(78, 240, 56, 24));
+            EXPECT_EQ(text->getRight(), box.getX()) << "the label ends where the list begins";
+        }
+    EXPECT_TRUE(labelled);
+    EXPECT_LT(box.getRight(), clearButton(panel).getX()) << "clear of the button";
+
+    box.setSelectedId(2);
+    dispatchPending();
+    EXPECT_EQ(processor->idxDecoder.get(), 1);
+    box.setSelectedId(1);
+    dispatchPending();
+    EXPECT_EQ(processor->idxDecoder.get(), 0);
+
+    const auto state = stateOf([](LumarindAudioProcessor& p) { p.setDecoder(1); });
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_TRUE(runUntil([&] { return box.getText() == "Parametric"; }, std::chrono::milliseconds(1500)));
+    EXPECT_EQ(processor->idxDecoder.get(), 1);
 }
 
 TEST(OptionPanel, DarkensTheWindowBehindIt)

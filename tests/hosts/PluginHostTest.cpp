@@ -1,12 +1,15 @@
 // Loads the built VST3 and LV2 plug-ins through JUCE's hosting code, as a JUCE-based DAW
 // would, and checks that each format presents and renders the processor faithfully.
 
+#include "BinauralCues.h"
 #include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -372,6 +375,43 @@ TEST_P(PluginHost, StateRoundTripsThroughTheHost)
     EXPECT_NEAR(parameterNamed(*restored, "Gain")->getValue(), 0.4f, 1.0e-6);
     EXPECT_NEAR(parameterNamed(*restored, "Yaw")->getValue(), 0.125f, 1.0e-6);
     EXPECT_EQ(processorStateOf(*restored), processorStateOf(*instance));
+}
+
+// A project that chooses the parametric decoder, restored through the host while it plays a
+// source on the left: once the plug-in has prepared the decoder (in the background, while the
+// linear decode plays), the source is heard with the head's time difference of about 700 us,
+// where the linear decode gives under 500; the host is still told 512 samples of latency, and
+// the choice is saved again with the project.
+TEST_P(PluginHost, PlaysTheParametricDecoderAProjectChooses)
+{
+    prepare(*instance, 2);
+    LumarindAudioProcessor configured;
+    configured.setDecoder(1);
+    juce::MemoryBlock state;
+    configured.getStateInformation(state);
+    restoreProcessorState(*instance, state);
+
+    // A quarter of a second at a time, ambiX from 90 degrees: W and Y alike.
+    constexpr int chunk = 12288;
+    const auto noise = makeNoise(1, chunk, 4);
+    juce::AudioBuffer<float> source(4, chunk);
+    source.clear();
+    source.copyFrom(0, 0, noise, 0, 0, chunk);
+    source.copyFrom(1, 0, noise, 0, 0, chunk);
+    double itd = 0.0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (itd < 620e-6 && std::chrono::steady_clock::now() < giveUp)
+    {
+        const auto heard = renderInBlocks(*instance, source, blockSize);
+        const std::vector<double> left(heard.getReadPointer(0), heard.getReadPointer(0) + chunk);
+        const std::vector<double> right(heard.getReadPointer(1), heard.getReadPointer(1) + chunk);
+        itd = binaural_cues::measure(left, right, sampleRate).itdSeconds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(itd, 620e-6) << "the parametric decoder is heard";
+    EXPECT_LT(itd, 760e-6);
+    EXPECT_EQ(instance->getLatencySamples(), 512);
+    EXPECT_EQ(processorStateOf(*instance), state);
 }
 
 TEST(PluginHostFormats, StateSavedInOneFormatRestoresInTheOther)

@@ -13,6 +13,7 @@
 std::atomic<int> mutexLocks{0};
 std::atomic<int> fileCalls{0};
 std::atomic<int> heapCalls{0};
+std::atomic<int> heapReleases{0};
 
 namespace
 {
@@ -43,6 +44,7 @@ extern "C"
     void* __libc_malloc(size_t bytes);
     void* __libc_calloc(size_t count, size_t bytes);
     void* __libc_realloc(void* memory, size_t bytes);
+    void __libc_free(void* memory);
 
     void* malloc(size_t bytes) noexcept
     {
@@ -63,6 +65,13 @@ extern "C"
         if (counting)
             heapCalls.fetch_add(1);
         return __libc_realloc(memory, bytes);
+    }
+
+    void free(void* memory) noexcept
+    {
+        if (counting && memory != nullptr)
+            heapReleases.fetch_add(1);
+        __libc_free(memory);
     }
 
     int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept

@@ -135,6 +135,37 @@ TEST_F(ExportFixture, WritesWhatOrvellaRenderWritesWithTheSameStateByteForByte)
         EXPECT_FALSE(name.startsWith(".")) << name;
 }
 
+// With the parametric decoder chosen, through the listener's set and through the built-in
+// head model: the export waits for the decoder as orvella-render does and writes its bytes.
+TEST_F(ExportFixture, ExportsTheParametricDecoderAsOrvellaRenderRendersIt)
+{
+    const auto sofa = writeSofa(folder);
+    for (const bool withSet : {false, true})
+    {
+        SCOPED_TRACE(withSet ? "listener's set" : "head model");
+        const auto state = stateOf(
+            [&](LumarindAudioProcessor& p)
+            {
+                p.setDecoder(1);
+                if (withSet)
+                {
+                    ASSERT_EQ(p.loadSofaFile(sofa.getFullPathName()), 0) << p.getSofaLoadError();
+                    p.idxHrirType = 1;
+                }
+            });
+        const auto stateFile = folder.file("state.bin");
+        ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
+        const auto rendered = folder.file("rendered.wav");
+        ASSERT_EQ(renderCommand({"--state", path(stateFile), path(input), path(rendered)}), "");
+
+        const auto exported = folder.file("exported.wav");
+        const auto job = exportTo(exported, state, input);
+        EXPECT_EQ(job->outcome(), ExportJob::Outcome::succeeded) << job->error();
+        EXPECT_TRUE(contents(exported) == contents(rendered));
+        EXPECT_EQ(readAudio(exported).samples.getNumSamples(), 20000 + ParametricDecoder::tailSamples);
+    }
+}
+
 TEST_F(ExportFixture, AHeadTrackerStillSendingDoesNotTurnTheExport)
 {
     // Settings with OSC head tracking on, on a port nothing else holds.

@@ -125,6 +125,12 @@ juce::Image OptionsPanelSheet::paint(juce::String& error)
              refreshControls(panel);
              return processor.headTracking.getStatus() == OscHeadTracking::Status::portInUse;
          }},
+        {"The parametric decoder chosen, rendering through the KEMAR set",
+         [](auto& processor, auto& panel, auto&)
+         {
+             processor.setDecoder(1);
+             return dropAndWait(processor, panel, kemarPath) && processor.waitForDecoder().isEmpty();
+         }},
     };
 
     const int rows = (static_cast<int>(std::size(shots)) + columns - 1) / columns;

@@ -1,5 +1,6 @@
 #include "ProcessorSetup.h"
 
+#include "HeadModelSet.h"
 #include "SavedState.h"
 
 namespace
@@ -36,7 +37,13 @@ juce::String ProcessorSetup::apply(const RenderOptions& options, LumarindAudioPr
             return error;
 
     applyParameters(options, processor);
-    return applyFilters(options, processor);
+    if (auto error = applyFilters(options, processor); error.isNotEmpty())
+        return error;
+    if (options.decoder)
+        processor.setDecoder(*options.decoder == RenderOptions::Decoder::parametric ? 1 : 0);
+    // The filters chosen above decide what the parametric decoder renders through.
+    processor.updateDecoder();
+    return {};
 }
 
 juce::String ProcessorSetup::applyState(const juce::File& file, LumarindAudioProcessor& processor)
@@ -106,6 +113,25 @@ juce::String ProcessorSetup::applyFilters(const RenderOptions& options, Lumarind
         processor.filtersNeedRebuild = true;
     }
     return {};
+}
+
+juce::String ProcessorSetup::describeDecoder(LumarindAudioProcessor& processor)
+{
+    if (processor.engine.decoders.parametricHeard())
+        return "decoder: parametric; responses: " + describeResponses(processor);
+    return "decoder: linear; filters: " + describeFilters(processor);
+}
+
+juce::String ProcessorSetup::describeResponses(LumarindAudioProcessor& processor)
+{
+    if (processor.idxHrirType == 1 && processor.sofaLoaded)
+    {
+        const auto& set = processor.engine.sofaFilters->setAsRead();
+        return "SOFA " + processor.getSofaPresetName() + ", " + juce::String(set.irLength) + " taps at " +
+               juce::String(set.sampleRate) + " Hz, all " + juce::String(set.measurementCount) + " measurements";
+    }
+    return "built-in head model, " + juce::String(static_cast<int>(HeadModelSet::gridDirections().size())) +
+           " directions";
 }
 
 juce::String ProcessorSetup::describeFilters(LumarindAudioProcessor& processor)

@@ -14,10 +14,13 @@ class ProcessorSetup
     // Returns an empty text on success, else the reason the settings cannot be used.
     static juce::String apply(const RenderOptions& options, LumarindAudioProcessor& processor);
 
-    // A short description of the filters the processor decodes with, for the summary.
-    static juce::String describeFilters(LumarindAudioProcessor& processor);
+    // A short description of the decoder the processor was heard through and of its filters
+    // or responses, for the summary.
+    static juce::String describeDecoder(LumarindAudioProcessor& processor);
 
   private:
+    static juce::String describeFilters(LumarindAudioProcessor& processor);
+    static juce::String describeResponses(LumarindAudioProcessor& processor);
     static juce::String applyState(const juce::File& file, LumarindAudioProcessor& processor);
     static void applyParameters(const RenderOptions& options, LumarindAudioProcessor& processor);
     static juce::String applyFilters(const RenderOptions& options, LumarindAudioProcessor& processor);

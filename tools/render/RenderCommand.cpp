@@ -175,7 +175,7 @@ struct RenderRun
             summary.outputPath = outputName.toStdString();
             summary.inputDescription = inputDescription.toStdString();
             summary.formatDescription = output.describeFormat().toStdString();
-            summary.filterDescription = ProcessorSetup::describeFilters(processor).toStdString();
+            summary.decoderDescription = ProcessorSetup::describeDecoder(processor).toStdString();
             summary.sampleRate = input.sampleRate();
             summary.inputSamples = result.inputSamples;
             summary.samplesWritten = result.samplesWritten;

@@ -147,6 +147,13 @@ const std::vector<OptionRule>& optionRules()
                  o.sofaDecode, n, v,
                  {{"all", Options::SofaDecode::all}, {"five", Options::SofaDecode::five}});
          }},
+        {"--decoder", true,
+         [](Options& o, const std::string& n, const std::string& v)
+         {
+             return takeChoice<Options::Decoder>(
+                 o.decoder, n, v,
+                 {{"linear", Options::Decoder::linear}, {"parametric", Options::Decoder::parametric}});
+         }},
         {"--state", true,
          [](Options& o, const std::string& n, const std::string& v)
          {
@@ -401,6 +408,11 @@ Settings, in the plug-in's own units:
                          directions of the plug-in's first releases (what a state saved
                          by them keeps); a set of exactly four measurements holds the
                          filters themselves either way
+  --decoder linear|parametric  the linear decode through eight filters (default, or
+                         --state's choice), or the parametric decoder: per band and
+                         frame the sound's direction and diffuseness, rendered through
+                         the full responses of the SOFA set (all of its measurements)
+                         or of the built-in head model; it runs at 8000 to 384000 Hz
   --state FILE           take every setting from a saved plug-in state (the bytes the
                          plug-in saves, e.g. the Standalone app's "Save current state").
                          The state is applied first; every option given on the command
@@ -415,7 +427,8 @@ Output:
                          and for output above 0 dBFS.
   --same-length          exactly as long as INPUT; by default the decoding filters'
                          tail (512 samples for the built-in filters, the filter length
-                         for a SOFA set) follows the input's length
+                         for a SOFA set, 4864 samples for the parametric decoder)
+                         follows the input's length
   --video                write OUTPUT as a copy of INPUT's video with the binaural
                          stereo as its sound: INPUT's first video stream copied
                          untouched (its packets, timestamps, codec parameters and 360
@@ -437,6 +450,9 @@ Output:
 The plug-in's 512-sample latency is removed: output sample n belongs to input sample n.
 Before INPUT, the processor runs on silence until every glide of its settings has settled,
 as it does in a host before playback starts; the output thus starts at the settings given.
+The parametric decoder is prepared before the render starts (the built-in head model's
+responses are computed then, a fraction of a second) and the processor switches to it on
+that silence, so its output never depends on timing.
 
 Media files are decoded sample for sample as FFmpeg reports the codec's delay and
 padding, at the stream's own rate. A layout that INPUT declares but that cannot be
@@ -460,8 +476,8 @@ stderr. A WAV stream on standard input that announces its size must deliver it a
 that cannot know its size (0xFFFFFFFF, 0, or sox's size for a pipe) is read to its end.
 Pipes: ffmpeg -i video.mp4 -f wav - | orvella-render - - | ffmpeg -i - out.m4a
 
-Exit status: 0 done, 1 the render failed (input, SOFA, state or output problem, a
-stream cut short, a reader that closed standard output),
+Exit status: 0 done, 1 the render failed (input, SOFA, state, decoder or output
+problem, a stream cut short, a reader that closed standard output),
 2 invalid command line, 130 interrupted by Ctrl-C (143 by SIGTERM).
 )";
 }

@@ -30,6 +30,12 @@ struct RenderOptions
         five // from five directions, as the plug-in's first releases did
     };
 
+    enum class Decoder
+    {
+        linear,    // the eight decoding filters
+        parametric // per band and frame a direction, rendered through its full response
+    };
+
     enum class SampleFormat
     {
         int24,
@@ -63,6 +69,7 @@ struct RenderOptions
     std::optional<BuiltInHrtf> builtInHrtf;
     std::optional<std::string> sofaPath;
     std::optional<SofaDecode> sofaDecode;
+    std::optional<Decoder> decoder;
     std::optional<std::string> statePath;
     // The stream of INPUT to render, as FFmpeg numbers the streams of a media file.
     std::optional<int> streamIndex;

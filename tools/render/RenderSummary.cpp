@@ -24,7 +24,7 @@ std::string RenderSummary::text() const
     std::ostringstream out;
     out << std::fixed;
     out << "Wrote " << outputPath << " (" << formatDescription << ", " << std::setprecision(0) << sampleRate
-        << " Hz, stereo; filters: " << filterDescription << ")\n";
+        << " Hz, stereo; " << decoderDescription << ")\n";
     if (!inputDescription.empty())
         out << "Read: " << inputDescription << "\n";
     if (!leftOut.empty())

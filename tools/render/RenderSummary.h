@@ -12,7 +12,8 @@ struct RenderSummary
     // What was read, when INPUT is no WAV, AIFF or FLAC file; empty otherwise.
     std::string inputDescription;
     std::string formatDescription;
-    std::string filterDescription;
+    // The decoder and its filters or responses.
+    std::string decoderDescription;
     double sampleRate = 0.0;
     std::int64_t inputSamples = 0;
     std::int64_t samplesWritten = 0;

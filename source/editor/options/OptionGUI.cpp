@@ -58,6 +58,18 @@ OptionGUI::OptionGUI(LumarindAudioProcessor* processor_) : processor(processor_)
     headTrackingControls->setName("headTrackingControls");
     addAndMakeVisible(headTrackingControls.get());
 
+    // Item positions are the processor's idxDecoder.
+    comboBox_Decoder = std::make_unique<juce::ComboBox>("decoderList");
+    addAndMakeVisible(comboBox_Decoder.get());
+    configureList(*comboBox_Decoder, {"Linear", "Parametric"});
+    comboBox_Decoder->setTooltip("Linear: eight fixed filters, as every earlier release decoded. Parametric: in "
+                                 "every band the sound's direction, rendered through the full response for it "
+                                 "(of the SOFA set, or of the built-in head model)");
+
+    label_Decoder = std::make_unique<juce::Label>("label_Decoder", "Decoder");
+    addAndMakeVisible(label_Decoder.get());
+    configureLabel(*label_Decoder, juce::Justification::centredLeft);
+
     tooltipWindow = std::make_unique<juce::TooltipWindow>(this);
 
     setSize(520, 273);
@@ -78,6 +90,8 @@ OptionGUI::~OptionGUI()
     comboBox_SofaDecode = nullptr;
     label_SofaDecode = nullptr;
     headTrackingControls = nullptr;
+    comboBox_Decoder = nullptr;
+    label_Decoder = nullptr;
     tooltipWindow = nullptr;
     stopTimer();
 }
@@ -124,6 +138,9 @@ void OptionGUI::resized()
     // Beside "Clear SOFA", in the band below the drop zone's message.
     label_SofaDecode->setBounds(308, 240, 68, 24);
     comboBox_SofaDecode->setBounds(376, 243, 118, 19);
+    // Left of "Clear SOFA", in the same band.
+    label_Decoder->setBounds(78, 240, 56, 24);
+    comboBox_Decoder->setBounds(134, 243, 92, 19);
 
     // The message goes between the lists and the button, so that a long path never runs
     // under them.
@@ -146,6 +163,7 @@ void OptionGUI::selectFromProcessor()
     comboBox_BassBoost->setSelectedItemIndex(processor->idxBassBoost, juce::sendNotificationAsync);
     comboBox_FilterType->setSelectedItemIndex(processor->idxDefaultFilterType, juce::sendNotificationAsync);
     comboBox_SofaDecode->setSelectedItemIndex(processor->idxSofaDecode, juce::sendNotificationAsync);
+    comboBox_Decoder->setSelectedItemIndex(processor->idxDecoder, juce::sendNotificationAsync);
 }
 
 void OptionGUI::comboBoxChanged(juce::ComboBox* comboBoxThatHasChanged)
@@ -169,6 +187,10 @@ void OptionGUI::comboBoxChanged(juce::ComboBox* comboBoxThatHasChanged)
     {
         processor->setSofaDecode(index);
         dragAndDrop->updateMessage();
+    }
+    else if (comboBoxThatHasChanged == comboBox_Decoder.get())
+    {
+        processor->setDecoder(index);
     }
 }
 

@@ -10,8 +10,8 @@
 class LumarindAudioProcessor;
 
 // The options panel that the gear button opens over the window: input format, bass boost,
-// built-in HRTF family and SOFA decode lists, a "Clear SOFA" button, the head-tracking
-// controls, and behind them, filling the panel, the SOFA drop zone. It acts on the
+// built-in HRTF family, SOFA decode and decoder lists, a "Clear SOFA" button, the
+// head-tracking controls, and behind them, filling the panel, the SOFA drop zone. It acts on the
 // processor's option fields directly and follows them on a one-second timer, also while
 // hidden, so that values a host restores show up.
 class OptionGUI : public juce::Component,
@@ -50,6 +50,8 @@ class OptionGUI : public juce::Component,
     std::unique_ptr<juce::ComboBox> comboBox_SofaDecode;
     std::unique_ptr<juce::Label> label_SofaDecode;
     std::unique_ptr<HeadTrackingControls> headTrackingControls;
+    std::unique_ptr<juce::ComboBox> comboBox_Decoder;
+    std::unique_ptr<juce::Label> label_Decoder;
     // Shows the drop zone's tooltip; the window has none of its own.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 

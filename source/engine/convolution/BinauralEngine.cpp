@@ -141,6 +141,8 @@ void BinauralEngine::renderBlock(const float* const* in, float* const* out, int 
     inputFill += rest;
 
     deliverOutput(out, n);
+    const float* rotated[numInputChannels] = {workBlock[0], workBlock[1], workBlock[2], workBlock[3]};
+    decoders.render(rotated, channels, out, n);
 }
 
 // A glide step that changes nothing has reached a fixed point of the glide (the target, or a

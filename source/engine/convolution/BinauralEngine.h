@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecoderCrossfade.h"
 #include "FilterSet.h"
 #include "FilterSetWriter.h"
 #include "RealFft.h"
@@ -15,7 +16,9 @@
 // Turns four B-format channels (W, X, Y, Z; X front, Y left, Z up, W at FuMa weighting)
 // into two ear signals: a gliding rotation and width stage, then a partitioned overlap-add FFT
 // convolution with eight filters, a one-frame crossfade whenever a new filter set is switched
-// in, and an output ring that delays everything by exactly 512 samples.
+// in, and an output ring that delays everything by exactly 512 samples. When a parametric
+// decoder is chosen (decoders), it runs beside the convolution on the same rotated block, and
+// the ears come from it, or from both during a switch.
 //
 // The first 4096 taps of the filters (the head) run in 512-tap partitions, one frame of 512
 // samples at a time. Taps from 4096 on (the tail) run in 2048-tap partitions over segments
@@ -136,6 +139,9 @@ class BinauralEngine
     std::array<std::vector<float>, numEars> timeBuffers;
     bool newFiltersPending = false;
     float builtInStaging[numEars][numInputChannels][partitionSize]{};
+
+    // The linear decode above or the parametric decoder, on the input stage's workBlock.
+    DecoderCrossfade decoders;
 
     // The listener's own filters, prepared off the audio thread; prepareFilters(1) copies
     // them. Whoever replaces them must keep the audio thread out meanwhile (the processor

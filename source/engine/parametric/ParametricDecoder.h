@@ -53,6 +53,10 @@ class ParametricDecoder
     // Past frames the decorrelators reach back to, and how far apart their delays stay.
     static constexpr int historyFrames = 16;
     static constexpr int apart = 6;
+    // How long the output goes on after the output of an input sample's own time (that is,
+    // after latencySamples): a frame sounds for the inverse transform's length, and the
+    // decorrelators repeat a frame's pressure up to historyFrames - 1 hops later.
+    static constexpr int tailSamples = (historyFrames - 1) * hop + fftSize;
 
     using Settings = ParametricSettings;
 
@@ -69,6 +73,7 @@ class ParametricDecoder
     void prepare(HrtfBandTable table, double sampleRate, const Settings& settings = {});
 
     bool isPrepared() const { return prepared; }
+    double sampleRate() const { return rate; }
     // Silence in every buffer and statistic, as after prepare.
     void reset();
 

@@ -2,6 +2,7 @@
 
 #include "BinauralEngine.h"
 #include "OscHeadTracking.h"
+#include "ParametricPreparer.h"
 #include "RelaxedAtomic.h"
 #include "SofaLoader.h"
 #include "SofaReaderProcess.h"
@@ -91,6 +92,18 @@ public:
     // The filter rebuild that serves filtersNeedRebuild at the start of a block.
     void selectBuiltInFilters();
 
+    // Chooses the decoder (idxDecoder): 1 the parametric decoder, anything else the linear
+    // decode. The parametric decoder is prepared in the background for the set in use and
+    // heard once it is ready; until then, the linear decode plays.
+    void setDecoder(int index);
+    // What the parametric decoder is prepared from may have changed: the decoder choice, the
+    // SOFA set in use (idxHrirType, a load) or the sample rate. Never on the audio thread.
+    void updateDecoder();
+    // Waits until the parametric decoder, when chosen, is prepared and handed to the audio
+    // path (the command-line renderer does, so that its output never depends on timing).
+    // Returns an empty text, or why it cannot be used. Never with the callback lock held.
+    juce::String waitForDecoder();
+
     // The one text conversion for parameter values, shared with the host-facing parameters.
     static juce::String parameterValueToText(float value);
 
@@ -115,6 +128,9 @@ public:
     float bassBoostCurrent = 0.0f;
     RelaxedAtomic<int> idxBassBoost{0};
     RelaxedAtomic<int> currentSampleRate{44100};
+    // Set by the first prepareToPlay: before it, the rate above is only a placeholder, and
+    // nothing is prepared for it that takes long (hosts restore a project's state first).
+    RelaxedAtomic<bool> sampleRateKnown{false};
     RelaxedAtomic<int> idxDefaultFilterType{0};
     RelaxedAtomic<int> idxHrirType{0};
     RelaxedAtomic<bool> sofaLoaded{false};
@@ -123,6 +139,8 @@ public:
     // choice gets). A loaded set keeps the decode it was loaded with.
     static constexpr int defaultSofaDecode = 1;
     RelaxedAtomic<int> idxSofaDecode{defaultSofaDecode};
+    // 0 the linear decode, 1 the parametric decoder (setDecoder).
+    RelaxedAtomic<int> idxDecoder{0};
     RelaxedAtomic<int> idxInputConfig{1};
     RelaxedAtomic<float> inputWGainTarget{ambixWGain};
     float inputWGainCurrent = ambixWGain;
@@ -151,6 +169,7 @@ private:
     void applyEngineParameter(int index, float value);
     void restoreStateElement(const juce::String& name, const juce::String& text);
     void restoreSofaDecode(const juce::XmlElement& root);
+    void restoreDecoder(const juce::XmlElement& root);
     static std::unique_ptr<juce::XmlElement> readStateEnvelope(const void* data, int sizeInBytes);
     static void writeStateEnvelope(const juce::XmlElement& xml, juce::MemoryBlock& destData);
 
@@ -175,6 +194,10 @@ private:
     std::vector<float> discardedOutput;
 
 public:
+    // Prepares the parametric decoder for the engine. After the fields it reads, so that it
+    // is destroyed (its worker stopped) before them.
+    ParametricPreparer parametricPreparer{*this};
+
     // The program every SOFA file is read through, and its time limit.
     SofaReaderProcess sofaReaderProcess;
 

@@ -44,6 +44,8 @@ void LumarindAudioProcessor::prepareToPlay(double sampleRate, int)
     prepareSofaFiltersForRate(currentSampleRate);
     setLatencySamples(latencySamples);
     filtersNeedRebuild = true;
+    sampleRateKnown = true;
+    updateDecoder();
 }
 
 void LumarindAudioProcessor::releaseResources()

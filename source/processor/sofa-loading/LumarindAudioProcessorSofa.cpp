@@ -61,6 +61,7 @@ void LumarindAudioProcessor::installSofaFilters(std::unique_ptr<SofaFilters> fil
         std::swap(engine.sofaFilters, filters);
         sofaLoaded = loaded;
     }
+    updateDecoder();
     // `filters` now holds the previous set, released here, off the audio thread.
 }
 

@@ -109,6 +109,8 @@ void SofaLoader::load(const Request& request, bool applyHrirType)
         // finds the notification already queued behind it.
         sendChangeMessage();
     }
+    // The type may have changed which set the parametric decoder renders through.
+    processor.updateDecoder();
 }
 
 bool SofaLoader::isNewest(std::uint64_t id) const

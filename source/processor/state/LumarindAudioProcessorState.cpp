@@ -56,6 +56,10 @@ void LumarindAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     // wrote, and those releases read this one's states as before.
     if (getSofaPresetName().isNotEmpty() && idxSofaDecode != 0)
         addElement("idxSofaDecode", juce::String(idxSofaDecode.get()));
+    // Only for the parametric decoder: a state with the linear decode stays what every
+    // release before it wrote.
+    if (idxDecoder == 1)
+        addElement("idxDecoder", "1");
     headTracking.getSettings().addStateElements(root);
 
     writeStateEnvelope(root, destData);
@@ -117,6 +121,9 @@ void LumarindAudioProcessor::setStateInformation(const void* data, int sizeInByt
 
     // Before the set named in the state is loaded, which it decodes.
     restoreSofaDecode(*xml);
+    // Before the set too, so that its load prepares the parametric decoder only if the state
+    // chooses it.
+    restoreDecoder(*xml);
     // Head tracking is saved only where it differs from its defaults, so whatever the state
     // does not name goes back to them: an older state restores with tracking off.
     OscHeadTracking::Settings tracking;
@@ -134,7 +141,19 @@ void LumarindAudioProcessor::setStateInformation(const void* data, int sizeInByt
     for (const auto* element : xml->getChildIterator())
         restoreStateElement(element->getTagName(), element->getAllSubText());
 
+    // With the set, its type and the decoder all restored.
+    updateDecoder();
     needsGuiUpdate = true;
+}
+
+void LumarindAudioProcessor::restoreDecoder(const juce::XmlElement& root)
+{
+    // A state without the element (every state before the choice existed, and every state of
+    // the linear decode) restores the linear decode, and so does any text but 1.
+    idxDecoder = 0;
+    for (const auto* element : root.getChildIterator())
+        if (element->getTagName().equalsIgnoreCase("idxDecoder"))
+            idxDecoder = element->getAllSubText().trim() == "1" ? 1 : 0;
 }
 
 void LumarindAudioProcessor::restoreSofaDecode(const juce::XmlElement& root)
