@@ -58,8 +58,8 @@ TEST(HeadModelSet, GridCoversTheSphereOnceAtItsSpacing)
     }
 }
 
-// Every response at every rate: unit gain at 0 Hz (a sphere does not change what it cannot
-// shade), the right ear the left ear of the mirrored direction, and the sound arriving at
+// Every response at every rate: at 0 Hz the gain that sets the built-in level (a sphere does
+// not change what it cannot shade), the right ear the left ear of the mirrored direction, and the sound arriving at
 // the ear nearer the source first and louder above 2 kHz, by the sphere's time difference.
 TEST(HeadModelSet, ResponsesBehaveAsARigidSphereWithTwoMirroredEars)
 {
@@ -83,8 +83,8 @@ TEST(HeadModelSet, ResponsesBehaveAsARigidSphereWithTwoMirroredEars)
             SCOPED_TRACE(cases[i].azimuth);
             const Ears h = responseAt(set, static_cast<int>(2 * i));
             const Ears mirrored = responseAt(set, static_cast<int>(2 * i + 1));
-            EXPECT_NEAR(1.0, dcGain(h.left), 0.02);
-            EXPECT_NEAR(1.0, dcGain(h.right), 0.02);
+            EXPECT_NEAR(HeadModelSet::levelGain(), dcGain(h.left), 0.02 * HeadModelSet::levelGain());
+            EXPECT_NEAR(HeadModelSet::levelGain(), dcGain(h.right), 0.02 * HeadModelSet::levelGain());
             for (std::size_t n = 0; n < h.left.size(); ++n)
             {
                 ASSERT_EQ(h.left[n], mirrored.right[n]) << n;

@@ -307,6 +307,9 @@ struct DiffuseFigures
     double coherenceErrorMax = 0.0;
     double fluctuationExcessMax = 0.0;
     double levelErrorMax = 0.0;
+    // Parametric against linear, the mean over the third octaves from 200 Hz to 8 kHz: how much
+    // louder switching to the parametric decoder makes the same diffuse sound.
+    double louderThanLinear = 0.0;
 };
 
 // filters(ear, channel): the linear decode's eight filters of `taps` taps.
@@ -371,6 +374,7 @@ DiffuseFigures diffuseNoise(ParametricDecoder& decoder, const SofaHrirSet& set,
                std::sqrt(bandSum(s.left, s.binHz, centre) * bandSum(s.right, s.binHz, centre));
     };
     const auto centres = thirdOctaveCentres();
+    int loudnessBands = 0;
     // Levels against the set's diffuse-field power (the noise has unit pressure power): the
     // long-term spectra sum Hann-windowed segments of 4096 samples, half overlapping.
     const double perSegment = 0.375 * 4096.0; // sum of the squared Hann window
@@ -390,10 +394,17 @@ DiffuseFigures diffuseNoise(ParametricDecoder& decoder, const SofaHrirSet& set,
         figures.coherenceErrorMax = std::max(figures.coherenceErrorMax, std::abs(par - set));
         figures.fluctuationExcessMax = std::max(figures.fluctuationExcessMax, fluctuationP[b] - fluctuationL[b]);
         figures.levelErrorMax = std::max(figures.levelErrorMax, std::abs(levelP));
+        if (c >= 200.0 && c <= 8000.0)
+        {
+            figures.louderThanLinear += levelP - levelL;
+            ++loudnessBands;
+        }
     }
+    figures.louderThanLinear /= loudnessBands;
     std::printf("  largest coherence error %.3f, largest fluctuation beyond the linear decode's %.2f dB, largest level "
-                "error %.2f dB\n",
-                figures.coherenceErrorMax, figures.fluctuationExcessMax, figures.levelErrorMax);
+                "error %.2f dB, parametric louder than linear by %.2f dB\n",
+                figures.coherenceErrorMax, figures.fluctuationExcessMax, figures.levelErrorMax,
+                figures.louderThanLinear);
     return figures;
 }
 
@@ -457,6 +468,7 @@ TEST_F(ParametricKemarScenes, DiffuseNoiseHasTheSetsCoherenceWithoutExtraFluctua
         *decoder, set, [&](int ear, int c) { return linear.filter(ear, c); }, linear.partitionCount() * 512,
         "KEMAR: diffuse noise", diffuseField());
     expectDiffuse(f);
+    EXPECT_LE(std::abs(f.louderThanLinear), 0.5);
 }
 
 TEST_F(ParametricKemarScenes, SoundWithoutDirectionIsDecorrelatedToTheSetsDiffuseCoherence)
@@ -501,6 +513,8 @@ TEST_F(ParametricHeadModelScenes, DiffuseNoiseHasTheModelsCoherenceWithoutExtraF
         *decoder, set, [&](int ear, int c) { return table + (ear * 4 + c) * BuiltInFilterBank::numTaps; },
         BuiltInFilterBank::numTaps, "Head model: diffuse noise", diffuseField());
     expectDiffuse(f);
+    // The built-in responses play at the built-in tables' level: the switch keeps the loudness.
+    EXPECT_LE(std::abs(f.louderThanLinear), 0.5);
 }
 TEST_F(ParametricHeadModelScenes, SoundWithoutDirectionIsDecorrelatedToTheModelsDiffuseCoherence)
 {

@@ -25,7 +25,7 @@ FilterBankGenerator::FilterBankGenerator()
 {
     const HeadModel::Parameters head;
     const double highestFrequency = sampleRates().back() / 2.0;
-    const HeadModel denseModel(head, LeastSquaresDecoder::evenDirections(numDirections), highestFrequency);
+    const HeadModel denseModel(head, Vec3::spiral(numDirections), highestFrequency);
     const HeadModel cubeModel(head, CubeDecoder::corners(), highestFrequency);
 
     const LeastSquaresDecoder leastSquares(denseModel, {});

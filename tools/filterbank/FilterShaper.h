@@ -2,6 +2,7 @@
 
 #include "EarSpectra.h"
 #include "Fft.h"
+#include "HeadModelSet.h"
 
 #include <array>
 #include <vector>
@@ -18,9 +19,9 @@ class FilterShaper
     {
         double bulkDelay = 0.5e-3;       // seconds from tap 0 to the first contact, rounded to taps
         double taperFrom = 0.9;          // share of the Nyquist frequency where the taper starts
-        double levelFrom = 200.0;        // hertz; the band in which the level is set
-        double levelTo = 8000.0;         // hertz
-        double diffuseFieldPower = 0.25; // mean power over directions and over that band
+        double levelFrom = HeadModelSet::levelFromHz; // the band in which the level is set
+        double levelTo = HeadModelSet::levelToHz;
+        double diffuseFieldPower = HeadModelSet::diffuseFieldPower; // over directions and that band
         double fadeInDuration = 0.2e-3;  // seconds of raised-cosine fade at the start
         double fadeOutDuration = 0.5e-3; // seconds of raised-cosine fade at the end
     };

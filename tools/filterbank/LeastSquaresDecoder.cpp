@@ -20,20 +20,6 @@ std::vector<FirstOrderFit::Encoding> LeastSquaresDecoder::encode(const std::vect
     return encodings;
 }
 
-std::vector<Vec3> LeastSquaresDecoder::evenDirections(int n)
-{
-    const double goldenAngle = std::numbers::pi * (3.0 - std::sqrt(5.0));
-    std::vector<Vec3> directions;
-    for (int i = 0; i < n; ++i)
-    {
-        const double z = 1.0 - (2.0 * i + 1.0) / n;
-        const double r = std::sqrt(1.0 - z * z);
-        const double phi = goldenAngle * i;
-        directions.push_back({r * std::cos(phi), r * std::sin(phi), z});
-    }
-    return directions;
-}
-
 EarSpectra LeastSquaresDecoder::design(double sampleRate, int fftSize) const
 {
     EarSpectra spectra(fftSize / 2 + 1);

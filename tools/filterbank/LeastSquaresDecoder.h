@@ -16,9 +16,6 @@ class LeastSquaresDecoder
 
     EarSpectra design(double sampleRate, int fftSize) const;
 
-    // n nearly even directions on a Fibonacci spiral.
-    static std::vector<Vec3> evenDirections(int n);
-
   private:
     static std::vector<FirstOrderFit::Encoding> encode(const std::vector<Vec3>& directions);
 

@@ -39,6 +39,25 @@ double degrees(double radians)
 
 namespace HeadModelSet
 {
+double levelGain()
+{
+    static const double gain = []
+    {
+        // Sampled evenly in log-frequency (48 points an octave), which weighs every octave
+        // alike, and over directions that each stand for the same share of the sphere.
+        constexpr double perOctave = 48.0;
+        const int steps = static_cast<int>(perOctave * std::log2(levelToHz / levelFromHz));
+        const HeadModel model(HeadModel::Parameters{}, Vec3::spiral(1024), levelToHz);
+        double sum = 0.0;
+        for (int i = 0; i <= steps; ++i)
+            for (const auto& h : model.leftEar(levelFromHz * std::exp2(i / perOctave)))
+                sum += std::norm(h) / static_cast<double>(model.directions().size());
+        const double count = steps + 1.0;
+        return std::sqrt(diffuseFieldPower / (sum / count));
+    }();
+    return gain;
+}
+
 std::vector<Vec3> gridDirections()
 {
     const int perTurn = static_cast<int>(std::lround(360.0 / gridStep));
@@ -83,7 +102,7 @@ SofaHrirSet make(uint32_t rate, const std::vector<Vec3>& directions)
     for (int k = 0; k < bins; ++k)
     {
         const double frequency = static_cast<double>(k) * rate / length;
-        const double weight = fade(frequency, nyquist);
+        const double weight = fade(frequency, nyquist) * levelGain();
         if (weight == 0.0)
             continue;
         const auto shift = std::polar(weight, -2.0 * std::numbers::pi * k * lead / length);
