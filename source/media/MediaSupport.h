@@ -33,7 +33,8 @@ class MediaSupport
     // that cannot be created).
     virtual std::unique_ptr<MediaVideoWriter> writeVideo(const std::string& inputPath,
                                                          const MediaVideoWriter::Settings& settings,
-                                                         std::string& inputError, std::string& outputError) = 0;
+                                                         std::string& inputError,
+                                                         std::string& outputError) = 0;
 
   protected:
     // Owned by the module, for as long as the process runs.

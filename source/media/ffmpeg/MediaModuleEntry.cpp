@@ -15,7 +15,8 @@ class FfmpegMediaSupport final : public MediaSupport
         return FfmpegAudioReader::open(path, error);
     }
 
-    std::unique_ptr<MediaAudioReader> openAudio(MediaAudioReader::ByteSource source, std::string& error) override
+    std::unique_ptr<MediaAudioReader> openAudio(MediaAudioReader::ByteSource source,
+                                                std::string& error) override
     {
         return FfmpegAudioReader::open(std::move(source), error);
     }
