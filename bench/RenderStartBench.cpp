@@ -12,15 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -29,21 +26,23 @@ const std::string program = ORVELLA_RENDER_BINARY;
 // Runs a command (found on PATH) with all three streams on /dev/null; its exit status, or -1.
 int run(const std::vector<std::string>& command)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int stream = 0; stream < 3; ++stream)
-        posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
     std::vector<char*> argv;
     for (const auto& argument : command)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int null = open("/dev/null", O_RDWR);
+        for (int stream = 0; stream < 3; ++stream)
+            dup2(null, stream);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WEXITSTATUS(status);
 }
 
 class Inputs
