@@ -3,6 +3,7 @@
 # hosts look for them:
 #   VST3 -> ~/.vst3/Orvella.vst3     LV2 -> ~/.lv2/Orvella.lv2     VST2 -> ~/.vst/Orvella.so
 #   Standalone app -> ~/.local/bin/Orvella      offline renderer -> ~/.local/bin/orvella-render
+#   (with its media module in ~/.local/lib/orvella)
 # Usage: tools/install-plugins.sh [build folder]   (default: build)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -28,3 +29,5 @@ install_copy "$build_dir/tools/render/orvella-render" "$HOME/.local/bin"
 # itself, the programs in ~/.local/bin look in ~/.local/lib/orvella.
 install_copy "$build_dir/tools/sofa-reader/orvella-sofa-reader" "$HOME/.vst"
 install_copy "$build_dir/tools/sofa-reader/orvella-sofa-reader" "$HOME/.local/lib/orvella"
+# The media module orvella-render loads for files other than WAV, AIFF and FLAC.
+install_copy "$build_dir/source/media/ffmpeg/orvella-media.so" "$HOME/.local/lib/orvella"

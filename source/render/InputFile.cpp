@@ -1,6 +1,7 @@
 #include "InputFile.h"
 
-#include "FfmpegAudioReader.h"
+#include "MediaSupport.h"
+#include "MediaSupportModule.h"
 #include "ReaderStream.h"
 #include "WavSampleReader.h"
 #include "WavStreamReader.h"
@@ -32,14 +33,14 @@ juce::String text(const std::string& utf8)
 
 // The stream asked for, or the first audio stream of four channels; an empty text once it is
 // chosen, else why none can be.
-juce::String chooseStream(FfmpegAudioReader& media, std::optional<int> asked)
+juce::String chooseStream(MediaAudioReader& media, std::optional<int> asked)
 {
     const auto& streams = media.streams();
-    const auto describe = [](const FfmpegAudioReader::StreamInfo& info)
+    const auto describe = [](const MediaAudioReader::StreamInfo& info)
     { return "stream " + juce::String(info.index) + " (" + text(info.codec) + ")"; };
     // A stream of the wrong size may still say what it is: a declared second order says more
     // than a count of channels.
-    const auto wrongSize = [&](const FfmpegAudioReader::StreamInfo& info, const juce::String& what)
+    const auto wrongSize = [&](const MediaAudioReader::StreamInfo& info, const juce::String& what)
     {
         auto reason = what + " has " + channelCount(info.channels);
         if (media.selectStream(info.index).empty() && media.declaration() && !media.declaration()->layout)
@@ -67,7 +68,7 @@ juce::String chooseStream(FfmpegAudioReader& media, std::optional<int> asked)
         return select(*asked);
     }
 
-    std::vector<const FfmpegAudioReader::StreamInfo*> audio;
+    std::vector<const MediaAudioReader::StreamInfo*> audio;
     juce::StringArray others;
     for (const auto& info : streams)
     {
@@ -92,7 +93,7 @@ juce::String chooseStream(FfmpegAudioReader& media, std::optional<int> asked)
 }
 
 // The media read through FFmpeg, with the stream chosen.
-std::optional<InputFile::Media> throughFfmpeg(std::unique_ptr<FfmpegAudioReader> media,
+std::optional<InputFile::Media> throughFfmpeg(std::unique_ptr<MediaAudioReader> media,
                                               std::optional<int> stream,
                                               const std::function<void(const juce::String&)>& fail)
 {
@@ -198,7 +199,10 @@ std::optional<InputFile::Media> InputFile::openMedia(const juce::File& file, std
     }
 
     std::string why;
-    auto media = FfmpegAudioReader::open(file.getFullPathName().toStdString(), why);
+    auto* support = MediaSupportModule::get(why);
+    if (support == nullptr)
+        return fail("not a WAV, AIFF or FLAC audio file, and " + text(why)), std::nullopt;
+    auto media = support->openAudio(file.getFullPathName().toStdString(), why);
     if (media == nullptr)
         return fail("not a WAV, AIFF or FLAC audio file, nor a media file FFmpeg reads (" + text(why) + ")"),
                std::nullopt;
@@ -237,10 +241,13 @@ std::optional<InputFile::Media> InputFile::openPipe(int descriptor, std::optiona
         return fail(text(opening.error)), std::nullopt;
 
     // Not a WAV stream of the usual kinds: FFmpeg reads it from its first byte.
+    std::string why;
+    auto* support = MediaSupportModule::get(why);
+    if (support == nullptr)
+        return fail("not a WAV stream, and " + text(why)), std::nullopt;
     input->rewind();
     input->letGo();
-    std::string why;
-    auto media = FfmpegAudioReader::open(
+    auto media = support->openAudio(
         [input](std::uint8_t* buffer, int size) { return input->read(buffer, size); }, why);
     if (media == nullptr)
         return fail("not a stream FFmpeg reads (" + text(why) + ")"), std::nullopt;

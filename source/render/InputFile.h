@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class FfmpegAudioReader;
+class MediaAudioReader;
 
 // Opens the B-format input and refuses, with the reason, anything the render cannot use.
 class InputFile
@@ -40,17 +40,19 @@ class InputFile
         // mov,mp4,m4a,3gp,3g2,mj2 container" or "a WAV stream".
         juce::String description;
         // The samples' reader when FFmpeg reads them (its time base and start time), else null.
-        FfmpegAudioReader* ffmpeg = nullptr;
+        MediaAudioReader* ffmpeg = nullptr;
     };
 
     // A file that JUCE's readers open is read as open() reads it, sample for sample; any
     // other goes to FFmpeg (MP4/MOV, MKV/WebM, Ogg Opus, ...), which reads its first 4-channel
-    // audio stream, or `stream` (numbered as FFmpeg and ffprobe number streams). Returns
-    // nothing and sets error when the file cannot be rendered.
+    // audio stream, or `stream` (numbered as FFmpeg and ffprobe number streams), through the
+    // media module, loaded then. Returns nothing and sets error when the file cannot be
+    // rendered, or needs the module and it is missing.
     static std::optional<Media> openMedia(const juce::File& file, std::optional<int> stream,
                                           juce::String& error);
 
     // A stream on a file descriptor (standard input, as messages call it): a WAV stream, read as a file of
-    // the same samples is read, or any other stream FFmpeg reads without seeking (Ogg, Matroska, ...).
+    // the same samples is read, or any other stream FFmpeg reads without seeking (Ogg, Matroska, ...),
+    // through the media module as openMedia() reads a file.
     static std::optional<Media> openPipe(int descriptor, std::optional<int> stream, juce::String& error);
 };

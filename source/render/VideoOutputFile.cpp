@@ -1,8 +1,7 @@
 #include "VideoOutputFile.h"
 
-#include "BinauralVideoWriter.h"
-#include "FfmpegAudioReader.h"
-#include "VideoPacketReader.h"
+#include "MediaSupport.h"
+#include "MediaSupportModule.h"
 #include "VideoSoundWriter.h"
 
 namespace
@@ -23,7 +22,7 @@ VideoOutputFile::~VideoOutputFile()
 }
 
 std::unique_ptr<VideoOutputFile> VideoOutputFile::create(const juce::File& target, const juce::File& input,
-                                                         const FfmpegAudioReader& rendered, int bitrateKbps,
+                                                         const MediaAudioReader& rendered, int bitrateKbps,
                                                          juce::String& error)
 {
     const auto cannotWrite = [&](const juce::String& reason)
@@ -38,22 +37,25 @@ std::unique_ptr<VideoOutputFile> VideoOutputFile::create(const juce::File& targe
         return cannotWrite(reason);
 
     std::string why;
-    auto packets = VideoPacketReader::open(input.getFullPathName().toStdString(), why);
-    if (packets == nullptr)
-    {
-        error = "cannot read " + input.getFullPathName() + ": " + text(why) +
-                " (--video copies the input's video beside the binaural sound)";
-        return nullptr;
-    }
+    auto* support = MediaSupportModule::get(why);
+    if (support == nullptr)
+        return cannotWrite(text(why));
 
     std::unique_ptr<VideoOutputFile> output(new VideoOutputFile(target));
-    BinauralVideoWriter::Settings settings;
+    MediaVideoWriter::Settings settings;
     settings.outputPath = output->file.path().getFullPathName().toStdString();
     settings.container = *container;
     settings.sampleRate = static_cast<int>(rendered.sampleRate());
     settings.bitrateKbps = bitrateKbps > 0 ? bitrateKbps : container->defaultBitrateKbps;
     settings.audioStream = rendered.selectedStream();
-    output->video = BinauralVideoWriter::create(std::move(packets), settings, why);
+    std::string inputError;
+    output->video = support->writeVideo(input.getFullPathName().toStdString(), settings, inputError, why);
+    if (output->video == nullptr && !inputError.empty())
+    {
+        error = "cannot read " + input.getFullPathName() + ": " + text(inputError) +
+                " (--video copies the input's video beside the binaural sound)";
+        return nullptr;
+    }
     if (output->video == nullptr)
         return cannotWrite(text(why));
     output->soundWriter = std::make_unique<VideoSoundWriter>(*output->video, rendered);
@@ -81,7 +83,9 @@ juce::String VideoOutputFile::commit(juce::int64 expectedSamples)
 juce::String VideoOutputFile::checkReadsBack() const
 {
     std::string why;
-    const auto written = FfmpegAudioReader::open(file.path().getFullPathName().toStdString(), why);
+    auto* support = MediaSupportModule::get(why);
+    const auto written =
+        support != nullptr ? support->openAudio(file.path().getFullPathName().toStdString(), why) : nullptr;
     if (written == nullptr)
         return "the written file does not read back (" + text(why) + ")";
     int video = 0, stereo = 0;

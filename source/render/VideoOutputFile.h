@@ -5,10 +5,10 @@
 
 #include <memory>
 
-class BinauralVideoWriter;
-class FfmpegAudioReader;
+class MediaAudioReader;
+class MediaVideoWriter;
 
-// The stereo as the sound of a copy of the input's video (BinauralVideoWriter: the video
+// The stereo as the sound of a copy of the input's video (MediaVideoWriter: the video
 // copied untouched, the stereo encoded as AAC or Opus in step with it), in the container the
 // target's name chooses. Written under a hidden temporary name next to the target and renamed
 // only once complete (TemporaryFile); until commit succeeds, destroying the object removes
@@ -23,7 +23,7 @@ class VideoOutputFile : public RenderTarget
     // nullptr and sets error when the input has no video, the target's container cannot hold
     // it, or the target cannot be written.
     static std::unique_ptr<VideoOutputFile> create(const juce::File& target, const juce::File& input,
-                                                   const FfmpegAudioReader& rendered, int bitrateKbps,
+                                                   const MediaAudioReader& rendered, int bitrateKbps,
                                                    juce::String& error);
 
     juce::AudioFormatWriter& writer() override { return *soundWriter; }
@@ -40,7 +40,7 @@ class VideoOutputFile : public RenderTarget
     juce::String checkReadsBack() const;
 
     TemporaryFile file;
-    std::unique_ptr<BinauralVideoWriter> video;
+    std::unique_ptr<MediaVideoWriter> video;
     std::unique_ptr<juce::AudioFormatWriter> soundWriter;
     juce::String containerName;
 };

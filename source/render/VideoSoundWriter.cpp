@@ -1,9 +1,8 @@
 #include "VideoSoundWriter.h"
 
-#include "BinauralVideoWriter.h"
-#include "FfmpegAudioReader.h"
+#include "MediaVideoWriter.h"
 
-VideoSoundWriter::VideoSoundWriter(BinauralVideoWriter& videoWriter, const FfmpegAudioReader& renderedStream)
+VideoSoundWriter::VideoSoundWriter(MediaVideoWriter& videoWriter, const MediaAudioReader& renderedStream)
     : juce::AudioFormatWriter(nullptr, "video sound", renderedStream.sampleRate(), 2, 32), video(videoWriter),
       rendered(renderedStream)
 {

@@ -69,7 +69,7 @@ echo "dpkg -i: installed $(dpkg-query -W -f='${Version}' orvella), ${#paths[@]} 
 for file in /usr/lib/vst3/Orvella.vst3/Contents/x86_64-linux/Orvella.so /usr/lib/lv2/Orvella.lv2/manifest.ttl \
     /usr/lib/vst/Orvella.so /usr/bin/orvella /usr/bin/orvella-render /usr/share/applications/orvella.desktop \
     /usr/lib/vst3/Orvella.vst3/Contents/x86_64-linux/orvella-sofa-reader /usr/lib/lv2/Orvella.lv2/orvella-sofa-reader \
-    /usr/lib/vst/orvella-sofa-reader /usr/lib/orvella/orvella-sofa-reader \
+    /usr/lib/vst/orvella-sofa-reader /usr/lib/orvella/orvella-sofa-reader /usr/lib/orvella/orvella-media.so \
     /usr/share/man/man1/orvella-render.1.gz /usr/share/man/man1/orvella.1.gz \
     /usr/share/doc/orvella/copyright /usr/share/doc/orvella/changelog.gz; do
     [ -f "$file" ] || fail "$file is missing"
@@ -77,7 +77,7 @@ done
 documented=(
     '/usr/bin/orvella' '/usr/bin/orvella-render'
     '/usr/lib/vst3/Orvella\.vst3/.*' '/usr/lib/lv2/Orvella\.lv2/.*' '/usr/lib/vst/Orvella\.so'
-    '/usr/lib/vst/orvella-sofa-reader' '/usr/lib/orvella/orvella-sofa-reader'
+    '/usr/lib/vst/orvella-sofa-reader' '/usr/lib/orvella/orvella-sofa-reader' '/usr/lib/orvella/orvella-media\.so'
     '/usr/share/applications/orvella\.desktop' '/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/orvella\.png'
     '/usr/share/man/man1/orvella(-render)?\.1\.gz' '/usr/share/doc/orvella/.*'
 )
@@ -126,6 +126,13 @@ orvella-render --quiet "$work/scene.wav" "$work/binaural.wav" || fail "orvella-r
 rms="$(sox "$work/binaural.wav" -n stats 2>&1 | awk '/RMS lev dB/ {print $4}')"
 awk -v rms="$rms" 'BEGIN { exit !(rms > -40) }' || fail "the render is silent (RMS $rms dB)"
 echo "orvella-render: --help, 1 s of noise to 48512 stereo samples at $rms dB RMS"
+# Any other media file goes through the media module in /usr/lib/orvella.
+ffmpeg -nostdin -loglevel error -i "$work/scene.wav" -c:a libopus -mapping_family 2 "$work/scene.webm" \
+    || fail "ffmpeg could not make an Opus WebM file"
+orvella-render --quiet "$work/scene.webm" "$work/webm.wav" \
+    || fail "orvella-render scene.webm webm.wav (is /usr/lib/orvella/orvella-media.so found?)"
+[ "$(soxi -s "$work/webm.wav")" = 48512 ] || fail "the WebM render has $(soxi -s "$work/webm.wav") samples, not 48512"
+echo "orvella-render: an Opus WebM file read through /usr/lib/orvella/orvella-media.so"
 # A SOFA file goes through the reader program in /usr/lib/orvella.
 kemar=/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa
 if [ -f "$kemar" ]; then

@@ -1,8 +1,8 @@
 #include "SofaReaderProcess.h"
 
+#include "CompanionLocation.h"
 #include "SofaAnswerReader.h"
 #include "SofaReaderChild.h"
-#include "SofaReaderLocation.h"
 
 #include <signal.h>
 #include <string.h>
@@ -71,7 +71,7 @@ std::string explain(const SofaReaderChild& child, const SofaAnswerReader& answer
 }
 } // namespace
 
-SofaReaderProcess::SofaReaderProcess() : program(locateSofaReaderProgram()) {}
+SofaReaderProcess::SofaReaderProcess() : program(locateCompanion("orvella-sofa-reader", CompanionKind::program)) {}
 
 void SofaReaderProcess::setProgram(const std::string& path)
 {

@@ -25,7 +25,7 @@ class SofaReaderProcess
   public:
     static constexpr std::chrono::milliseconds defaultTimeLimit{20000};
 
-    // Runs the program found by locateSofaReaderProgram().
+    // Runs orvella-sofa-reader where locateCompanion() finds it.
     SofaReaderProcess();
 
     // Another program, and another base limit (the tests use stand-ins and short limits).

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "AmbisonicsDeclaration.h"
-#include "SampleStream.h"
+#include "MediaAudioReader.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,30 +19,9 @@
 //
 // Open the container, choose the stream (streams() lists them as FFmpeg numbers them), then
 // read. FFmpeg's own log is kept quiet; its errors reach the messages here instead.
-class FfmpegAudioReader : public SampleStream
+class FfmpegAudioReader : public MediaAudioReader
 {
   public:
-    struct StreamInfo
-    {
-        int index = 0;
-        // "audio", "video", "subtitle", "data", "attachment" or "unknown".
-        std::string kind;
-        // FFmpeg's short codec name ("aac", "opus", "pcm_s24le", ...).
-        std::string codec;
-        // Audio only.
-        int channels = 0;
-        int sampleRate = 0;
-    };
-
-    struct Rational
-    {
-        int numerator = 0;
-        int denominator = 1;
-    };
-
-    // Fills up to `size` bytes; returns how many, 0 at the end, -1 when reading failed.
-    using ByteSource = std::function<int(std::uint8_t* buffer, int size)>;
-
     // Opens a file and finds its streams. Returns nullptr and sets error (FFmpeg's reason, in
     // one line) when the file is not a media file FFmpeg reads.
     static std::unique_ptr<FfmpegAudioReader> open(const std::string& path, std::string& error);
@@ -56,27 +33,14 @@ class FfmpegAudioReader : public SampleStream
     FfmpegAudioReader(const FfmpegAudioReader&) = delete;
     FfmpegAudioReader& operator=(const FfmpegAudioReader&) = delete;
 
-    // FFmpeg's name for the container ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "ogg", ...).
-    std::string containerName() const;
-    const std::vector<StreamInfo>& streams() const;
-
-    // Prepares the decoder for one audio stream; must come before the first read. Returns an
-    // empty text on success, else why it cannot be decoded.
-    std::string selectStream(int index);
-    int selectedStream() const;
-
-    // What the selected stream's file says about its Ambisonics (the SA3D box of an MP4 or
-    // QuickTime track, an Opus stream's channel mapping family 2); empty when nothing. The
-    // SA3D box is looked for in files opened by path only.
-    const std::optional<AmbisonicsDeclaration>& declaration() const;
-
-    // The selected stream's time base, its start time in that base as the container gives it
-    // (empty when it gives none), and the time of the first sample read (known after the
-    // first read; empty when the decoder gives no timestamp): what a video written beside the
-    // rendered audio needs to keep them in step.
-    Rational timeBase() const;
-    std::optional<std::int64_t> startTime() const;
-    std::optional<std::int64_t> firstSampleTime() const;
+    std::string containerName() const override;
+    const std::vector<StreamInfo>& streams() const override;
+    std::string selectStream(int index) override;
+    int selectedStream() const override;
+    const std::optional<AmbisonicsDeclaration>& declaration() const override;
+    Rational timeBase() const override;
+    std::optional<std::int64_t> startTime() const override;
+    std::optional<std::int64_t> firstSampleTime() const override;
 
     double sampleRate() const override;
     int numChannels() const override;

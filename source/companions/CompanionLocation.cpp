@@ -1,4 +1,4 @@
-#include "SofaReaderLocation.h"
+#include "CompanionLocation.h"
 
 #include <link.h>
 #include <unistd.h>
@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr const char* programName = "orvella-sofa-reader";
-
 struct BinarySearch
 {
     std::uintptr_t address = 0;
@@ -38,7 +36,8 @@ int findBinaryHolding(dl_phdr_info* info, size_t, void* data)
 }
 
 // The folder of the executable or shared library this function was linked into, with
-// symbolic links resolved (a bundle linked into ~/.vst3 finds the reader where it really is).
+// symbolic links resolved (a bundle linked into ~/.vst3 finds its companions where it really
+// is).
 std::filesystem::path folderOfThisBinary()
 {
     BinarySearch search;
@@ -53,19 +52,20 @@ std::filesystem::path folderOfThisBinary()
     return (error ? binary : resolved).parent_path();
 }
 
-bool isExecutableFile(const std::filesystem::path& path)
+bool isUsable(const std::filesystem::path& path, CompanionKind kind)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+    return std::filesystem::is_regular_file(path, error) &&
+           ::access(path.c_str(), kind == CompanionKind::program ? X_OK : R_OK) == 0;
 }
 } // namespace
 
-std::string locateSofaReaderProgram()
+std::string locateCompanion(const std::string& fileName, CompanionKind kind)
 {
     const auto folder = folderOfThisBinary();
-    const auto beside = folder / programName;
-    const auto inLibrary = (folder / ".." / "lib" / "orvella" / programName).lexically_normal();
-    if (!isExecutableFile(beside) && isExecutableFile(inLibrary))
+    const auto beside = folder / fileName;
+    const auto inLibrary = (folder / ".." / "lib" / "orvella" / fileName).lexically_normal();
+    if (!isUsable(beside, kind) && isUsable(inLibrary, kind))
         return inLibrary.string();
     return beside.string();
 }

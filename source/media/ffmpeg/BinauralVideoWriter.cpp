@@ -321,7 +321,7 @@ std::unique_ptr<BinauralVideoWriter> BinauralVideoWriter::create(std::unique_ptr
     return std::unique_ptr<BinauralVideoWriter>(new BinauralVideoWriter(std::move(impl)));
 }
 
-void BinauralVideoWriter::startAudioAt(std::int64_t time, FfmpegAudioReader::Rational timeBase)
+void BinauralVideoWriter::startAudioAt(std::int64_t time, MediaAudioReader::Rational timeBase)
 {
     impl->encoder->startAt(av_rescale_q(time, AVRational{timeBase.numerator, timeBase.denominator},
                                         impl->encoder->context().time_base));
