@@ -28,15 +28,22 @@ int OfflineRenderer::tailSamples() const
     return processor.engine.activePartitions * BinauralEngine::partitionSize;
 }
 
-void OfflineRenderer::prepare(double sampleRate)
+void OfflineRenderer::prepareSettled(LumarindAudioProcessor& processorToPrepare, double sampleRate,
+                                     juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
-    processor.setPlayConfigDetails(4, 2, sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
-    for (int done = 0; done < settlingSamples(blockSize); done += blockSize)
+    const int samplesPerBlock = block.getNumSamples();
+    processorToPrepare.setPlayConfigDetails(4, 2, sampleRate, samplesPerBlock);
+    processorToPrepare.prepareToPlay(sampleRate, samplesPerBlock);
+    for (int done = 0; done < settlingSamples(samplesPerBlock); done += samplesPerBlock)
     {
         block.clear();
-        processor.processBlock(block, midi);
+        processorToPrepare.processBlock(block, midi);
     }
+}
+
+void OfflineRenderer::prepare(double sampleRate)
+{
+    prepareSettled(processor, sampleRate, block, midi);
 }
 
 int OfflineRenderer::chunkSamples(int samplesPerBlock)

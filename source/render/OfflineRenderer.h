@@ -42,6 +42,12 @@ class OfflineRenderer
     // Silence the processor runs on before the file: whole blocks, at least long enough for
     // the slowest glide (a change of channel order, about 2800 samples) to settle.
     static int settlingSamples(int blockSize);
+    // Prepares `processor` as every render starts: the plug-in's configuration at `sampleRate`
+    // in blocks as long as `block` (four channels), then silence in `block` for
+    // settlingSamples. A player that starts so plays what a render of the same samples gives,
+    // however soon after the start its first sample comes.
+    static void prepareSettled(LumarindAudioProcessor& processor, double sampleRate, juce::AudioBuffer<float>& block,
+                               juce::MidiBuffer& midi);
 
     // Samples the active filters keep ringing after the input ends.
     int tailSamples() const;
