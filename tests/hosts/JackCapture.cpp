@@ -437,15 +437,6 @@ int main(int argc, char** argv)
     Recording r;
     r.rules = rulesOf(options, rate);
     r.samples.assign(static_cast<std::size_t>(2 * r.rules.capacity), 0.0f);
-    r.recording.store(options.fromStart);
-    r.inputs[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    r.inputs[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    if (r.inputs[0] == nullptr || r.inputs[1] == nullptr)
-    {
-        std::fprintf(stderr, "JackCapture: cannot register input ports\n");
-        jack_client_close(client);
-        return 1;
-    }
     jack_set_process_callback(client, process, &r);
     jack_set_xrun_callback(client, onXrun, &r);
     jack_on_shutdown(client, onShutdown, &r);
@@ -455,6 +446,17 @@ int main(int argc, char** argv)
         jack_client_close(client);
         return 1;
     }
+    // The inputs come after the activation: JACK refuses connections to an inactive client,
+    // so a program that sees them must be able to connect to them.
+    r.inputs[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    r.inputs[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    if (r.inputs[0] == nullptr || r.inputs[1] == nullptr)
+    {
+        std::fprintf(stderr, "JackCapture: cannot register input ports\n");
+        jack_client_close(client);
+        return 1;
+    }
+    r.recording.store(options.fromStart, std::memory_order_release);
 
     std::vector<std::string> sources;
     if (const auto why = connectSources(client, r, options, sources); !why.empty())

@@ -158,7 +158,8 @@ start_capture() {
         > "$work/capture.log" 2>&1 &
     capture_pid=$!
 }
-# Returns once JackCapture's inputs are there for the app to connect to.
+# Returns once JackCapture's inputs are there (it makes them once it is active) for the app to
+# connect to.
 capture_active() {
     for _ in $(seq 300); do
         jack_lsp 2>/dev/null | grep -q '^orvella-capture:in_2$' && return 0
