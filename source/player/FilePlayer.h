@@ -118,6 +118,9 @@ class FilePlayer
         juce::int64 fileLength = 0;
         // The chunk holds the file's last sample and playback stops after it (not looping).
         bool endsFile = false;
+        // Read while looping, at or after the reading thread went round the loop: should
+        // looping be switched off before it is played, its samples past the file's end are not.
+        bool afterWrap = false;
     };
     struct Request
     {
@@ -146,8 +149,11 @@ class FilePlayer
 
     // Audio thread.
     float* chunkChannel(int chunk, int channel) noexcept;
+    void enterGeneration(std::uint32_t newGeneration) noexcept;
     bool takeNextChunk() noexcept;
     void releaseChunk() noexcept;
+    int framesBeforeLapEnd(const Chunk& chunk, int offset) const noexcept;
+    void stopAtEnd(const Chunk& chunk) noexcept;
     void publishPosition(const Chunk& chunk, int offset) noexcept;
 
     // ---- Set by prepare() while the reading thread is stopped and no read() runs ----
@@ -178,6 +184,9 @@ class FilePlayer
     std::uint32_t audioGeneration = 0;
     int currentChunk = -1;
     int currentOffset = 0;
+    // Where the last sample delivered in this generation lies, counted on across the loop
+    // (a file length per time round); -1 before the first.
+    double lastDeliveredAt = -1.0;
 
     // ---- Shared by the message thread and the reading thread, under requestMutex ----
     mutable std::mutex requestMutex;
@@ -201,6 +210,8 @@ class FilePlayer
     // The file has been read to its end (not looping); everything of it is in the ring.
     bool inputEnded = false;
     bool finished = false;
+    // Gone round the loop since the request's position.
+    bool wrapped = false;
     // File samples read for the resampler, and how many of them it has taken.
     std::vector<float> inputSamples;
     int inputFrames = 0;
