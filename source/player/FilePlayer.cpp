@@ -492,7 +492,7 @@ void FilePlayer::failPlayback(const juce::String& reason)
     // A file opened meanwhile replaces this one anyway.
     if (pending && pending->source != nullptr)
         return;
-    playbackError = "playback stopped: " + name + ": " + reason;
+    playbackError = name + ": " + reason;
     loadedFile = juce::File();
     loadedLength = 0;
     loadedRate = 0.0;

@@ -77,9 +77,10 @@ class FilePlayer
     // True when a file is loaded and its rate is not the device's.
     bool isResampling() const;
 
-    // A failure met while playing, once (empty when there was none since the last call):
-    // the file was deleted, moved, replaced or truncated, its drive went away, or reading it
-    // failed. Playback has stopped and the file is closed: file() is empty and length() 0.
+    // A failure met while playing, once (empty when there was none since the last call), as
+    // the file's whole path and the reason: the file was deleted, moved, replaced or
+    // truncated, its drive went away, or reading it failed. Playback has stopped and the file
+    // is closed: file() is empty and length() 0.
     juce::String takePlaybackError();
 
     // When the audio device starts (on the message thread or in the device's start callback,
