@@ -93,14 +93,16 @@ frames_of() { soxi -s "$1"; }
 
 # --- the app and the recordings ---------------------------------------------------------
 # Each app run gets a home of its own, so that no settings of an earlier run or of the user
-# take part: it starts with the plug-in's defaults, as orvella-render does.
+# take part: it starts with the plug-in's defaults, as orvella-render does. With app_home set,
+# a run takes that home instead, and the settings a run before left there.
 runs=0
+app_home=""
 start_app() {
     local refused
     for attempt in 1 2; do
         refused=$(grep -c "Cannot notify add client" "$work/jackd.log" || true)
         runs=$((runs + 1))
-        local home="$work/app-home-$runs"
+        local home="${app_home:-$work/app-home-$runs}"
         mkdir -p "$home"
         app_log="$work/app-$runs.log"
         HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
@@ -447,4 +449,25 @@ play_button
 finish_capture
 compare "$work/short-binaural.wav" "$work/after-truncation.wav" --rest-silent
 echo "ok: $description"
+
+# --- 8. The next run --------------------------------------------------------------------
+# The app, ended with the long file 5 s in and looping on, is started again with nothing on
+# its command line: it reopens the file there, and plays on from that sample when asked.
+description="the next run reopens the last file where it was left, looping as it was"
+key ctrl+o
+choose_file "$work/long.wav"
+key Right
+key l
+app_home="$work/app-home-$runs"
 stop_app
+start_app --audio jack
+start_capture resumed --after-sound 0.75
+capture_connected
+key space
+finish_capture
+compare "$work/from-$((5 * rate))-binaural.wav" "$work/resumed.wav" --partial
+key space
+stop_app
+grep -q 'name="loop" val="1"' "$app_home/.config/Orvella.settings" \
+    || fail "$description: looping was not restored ($(grep -o 'name="loop" val="[^"]*"' "$app_home/.config/Orvella.settings"))"
+echo "ok: $description"
