@@ -225,11 +225,12 @@ bar_width=356
 click_bar() { click $((strip_x + bar_start + $1)) $((strip_y + 62)); }
 
 # The app's Open dialog (JUCE's own file browser, Debian having no zenity by default): the
-# path typed into its file box, Return to go to the file, Return to open it.
+# path typed into its file box (once the dialog is shown, so that the click lands there), Return
+# to go to the file, Return to open it.
 choose_file() {
     local dialog=""
     for _ in $(seq 50); do
-        dialog=$(xdotool search --all --pid "$app_pid" --name '^Open a B-format file$' 2>/dev/null | head -n1 || true)
+        dialog=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Open a B-format file$' 2>/dev/null | head -n1 || true)
         [ -n "$dialog" ] && break
         sleep 0.1
     done
