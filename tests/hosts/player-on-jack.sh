@@ -4,7 +4,11 @@
 # output recorded by JackCapture, a JACK client of ours, and compared with what orvella-render
 # makes of the same file. The app starts playing at a moment of its own; CaptureCheck finds
 # where the render lies in each recording and then wants it sample for sample, within float
-# rounding (1e-5 of the peak).
+# rounding (1e-5 of the peak). That is all it forgives: a block dropped or played twice, a
+# seek or a loop one sample off, a file played at the wrong rate all fail. A loaded machine
+# causes none of them: the server waits for every client (below), each recording ends on the
+# frame its rule names, and the app's own timing (when it starts, how late its window follows
+# the player) leaves what it plays alone.
 #   player-on-jack.sh <Standalone app> <orvella-render> <orvella-demo-scene> <JackCapture> <CaptureCheck> [<log folder>]
 # Exits 77 (a skip) when jackd is not installed.
 set -euo pipefail
