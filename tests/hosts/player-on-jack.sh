@@ -252,10 +252,10 @@ choose_file() {
     fail "the Open dialog is still there after choosing $1"
 }
 
-# Waits for the app to log a line that matches $1.
+# Waits for the app to log a line that matches $1, the $2-th such line when given.
 app_says() {
     for _ in $(seq 50); do
-        grep -q -- "$1" "$app_log" && return 0
+        [ "$(grep -c -- "$1" "$app_log")" -ge "${2:-1}" ] && return 0
         sleep 0.1
     done
     fail "the app did not say: $1"
@@ -463,6 +463,10 @@ key ctrl+o
 choose_file "$work/long.wav"
 key Right
 key l
+# A file it cannot open changes nothing, and its message says the keys before it were taken.
+key ctrl+o
+choose_file "$work/text.wav"
+app_says "cannot read $work/text.wav: " 2
 app_home="$work/app-home-$runs"
 stop_app
 start_app --audio jack
