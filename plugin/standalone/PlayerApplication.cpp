@@ -72,9 +72,20 @@ void PlayerApplication::initialise(const juce::String&)
     window->setVisible(true);
     window->toFront(true);
 
-    openStartingFile();
-    if (deviceProblem.isNotEmpty())
-        window->showMessage(deviceProblem, TransportStrip::MessageKind::error);
+    // Once the message loop runs, the window's options panel applies the processor's options
+    // once more, which rebuilds the decoding filters and so restarts the convolution's memory.
+    // The starting file waits for that, so that the restart meets only the silence before its
+    // first sample: else the first few thousand samples it plays would differ from those an
+    // export of it makes.
+    juce::MessageManager::callAsync(
+        [this]
+        {
+            if (window == nullptr)
+                return;
+            openStartingFile();
+            if (deviceProblem.isNotEmpty())
+                window->showMessage(deviceProblem, TransportStrip::MessageKind::error);
+        });
 
     devices->addChangeListener(this);
     startTimer(100);

@@ -22,6 +22,14 @@ bool isSofaFile(const juce::String& path)
 {
     return path.endsWithIgnoreCase(".sofa");
 }
+
+// The player names a file by its whole path, "PATH: reason"; the strip has room for its name.
+juce::String reasonFor(const juce::File& file, const juce::String& problem, const juce::String& pathPrefix = {})
+{
+    const auto prefix = pathPrefix + file.getFullPathName() + ": ";
+    const auto reason = problem.startsWith(prefix) ? problem.substring(prefix.length()) : problem;
+    return file.getFileName() + ": " + reason;
+}
 } // namespace
 
 // The window's content: the plug-in's editor, the strip below it, and the drop target.
@@ -181,10 +189,7 @@ bool PlayerWindow::openFile(const juce::File& file)
     const auto problem = parts.player.open(file);
     if (problem.isNotEmpty())
     {
-        // The player names the file by its whole path; the strip has room for its name.
-        const auto prefix = "cannot read " + file.getFullPathName() + ": ";
-        const auto reason = problem.startsWith(prefix) ? problem.substring(prefix.length()) : problem;
-        showMessage(file.getFileName() + ": " + reason, TransportStrip::MessageKind::error);
+        showMessage(reasonFor(file, problem, "cannot read "), TransportStrip::MessageKind::error);
         log(problem);
         return false;
     }
@@ -270,10 +275,9 @@ void PlayerWindow::timerCallback()
     const auto failure = parts.player.takePlaybackError();
     if (failure.isNotEmpty())
     {
-        const auto name = shownFile.getFileName();
+        const auto failed = shownFile;
         showFileInStrip();
-        showMessage((name.isEmpty() ? juce::String() : name + ": ") + failure + "; playback stopped",
-                    TransportStrip::MessageKind::error);
+        showMessage(reasonFor(failed, failure) + "; playback stopped", TransportStrip::MessageKind::error);
         log("playback stopped: " + failure);
     }
     if (parts.player.file() != shownFile)

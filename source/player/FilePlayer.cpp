@@ -295,6 +295,7 @@ void FilePlayer::restartAt(juce::int64 fileSample, std::uint32_t requestGenerati
     framesSinceStart = 0;
     inputEnded = false;
     finished = false;
+    wrapped = false;
     inputFrames = 0;
     inputOffset = 0;
     if (source == nullptr)
@@ -343,6 +344,7 @@ void FilePlayer::resumeLoop()
     readPosition = 0;
     inputEnded = false;
     finished = false;
+    wrapped = false;
 }
 
 void FilePlayer::produceChunk()
@@ -369,6 +371,7 @@ void FilePlayer::produceChunk()
     chunk.fileSamplesPerFrame = step;
     chunk.fileLength = source->length;
     chunk.endsFile = finished;
+    chunk.afterWrap = wrapped;
     framesSinceStart += frames;
     if (frames > 0 || finished)
         chunksWritten.store(written + 1, std::memory_order_release);
@@ -386,6 +389,7 @@ int FilePlayer::readContinuous(float* const* destination, int frames)
             if (!looping)
                 break;
             readPosition = 0;
+            wrapped = true;
         }
         const auto n =
             static_cast<int>(std::min<juce::int64>(frames - filled, source->length - readPosition));
@@ -488,7 +492,7 @@ void FilePlayer::failPlayback(const juce::String& reason)
     // A file opened meanwhile replaces this one anyway.
     if (pending && pending->source != nullptr)
         return;
-    playbackError = "playback stopped: " + name + ": " + reason;
+    playbackError = name + ": " + reason;
     loadedFile = juce::File();
     loadedLength = 0;
     loadedRate = 0.0;
@@ -504,6 +508,12 @@ float* FilePlayer::chunkChannel(int chunk, int channel) noexcept
 {
     return chunkSamples.data() +
            (static_cast<size_t>(chunk) * numChannels + static_cast<size_t>(channel)) * chunkFrames;
+}
+
+void FilePlayer::enterGeneration(std::uint32_t newGeneration) noexcept
+{
+    audioGeneration = newGeneration;
+    lastDeliveredAt = -1.0;
 }
 
 void FilePlayer::releaseChunk() noexcept
@@ -528,7 +538,7 @@ bool FilePlayer::takeNextChunk() noexcept
         // A seek since this read() began may already have been served.
         if (chunkGeneration != audioGeneration &&
             chunkGeneration == generation.load(std::memory_order_acquire))
-            audioGeneration = chunkGeneration;
+            enterGeneration(chunkGeneration);
         if (chunkGeneration == audioGeneration)
         {
             currentChunk = index;
@@ -537,6 +547,25 @@ bool FilePlayer::takeNextChunk() noexcept
         }
         chunksRead.store(head + 1, std::memory_order_release);
     }
+}
+
+// How many of the chunk's frames from `offset` on come before the end of the file in the
+// time round the loop that is playing: the one of the last sample delivered, else of the
+// next.
+int FilePlayer::framesBeforeLapEnd(const Chunk& chunk, int offset) const noexcept
+{
+    const auto length = static_cast<double>(chunk.fileLength);
+    const double next = chunk.firstFileSample + offset * chunk.fileSamplesPerFrame;
+    const double lap = std::floor((lastDeliveredAt >= 0.0 ? lastDeliveredAt : next) / length);
+    return static_cast<int>(std::ceil(((lap + 1.0) * length - next) / chunk.fileSamplesPerFrame));
+}
+
+void FilePlayer::stopAtEnd(const Chunk& chunk) noexcept
+{
+    playing = false;
+    ended = true;
+    deliveredPosition.store(chunk.fileLength, std::memory_order_relaxed);
+    deliveredGeneration.store(audioGeneration, std::memory_order_release);
 }
 
 void FilePlayer::publishPosition(const Chunk& chunk, int offset) noexcept
@@ -566,7 +595,7 @@ void FilePlayer::read(float* const* channels, int numOutputChannels, int numSamp
         {
             if (currentChunk >= 0)
                 releaseChunk();
-            audioGeneration = newest;
+            enterGeneration(newest);
         }
         // Stale chunks go even while paused, so that the reading thread can fill the ring
         // from the new position.
@@ -579,12 +608,23 @@ void FilePlayer::read(float* const* channels, int numOutputChannels, int numSamp
                 break; // an underrun
             const auto& chunk = chunks[static_cast<size_t>(currentChunk)];
             const int frames = chunk.frames.load(std::memory_order_relaxed);
-            const int n = std::min(numSamples - done, frames - currentOffset);
+            int n = std::min(numSamples - done, frames - currentOffset);
+            if (chunk.afterWrap && !looping.load(std::memory_order_relaxed))
+            {
+                // Looping went off after the reading thread had gone round: the end stops it.
+                n = std::min(n, framesBeforeLapEnd(chunk, currentOffset));
+                if (n <= 0)
+                {
+                    stopAtEnd(chunk);
+                    break;
+                }
+            }
             for (int c = 0; c < std::min(numOutputChannels, static_cast<int>(numChannels)); ++c)
                 std::memcpy(channels[c] + done, chunkChannel(currentChunk, c) + currentOffset,
                             static_cast<size_t>(n) * sizeof(float));
             done += n;
             currentOffset += n;
+            lastDeliveredAt = chunk.firstFileSample + (currentOffset - 1) * chunk.fileSamplesPerFrame;
             publishPosition(chunk, currentOffset);
             if (currentOffset == frames)
             {

@@ -77,9 +77,10 @@ class FilePlayer
     // True when a file is loaded and its rate is not the device's.
     bool isResampling() const;
 
-    // A failure met while playing, once (empty when there was none since the last call):
-    // the file was deleted, moved, replaced or truncated, its drive went away, or reading it
-    // failed. Playback has stopped and the file is closed: file() is empty and length() 0.
+    // A failure met while playing, once (empty when there was none since the last call), as
+    // the file's whole path and the reason: the file was deleted, moved, replaced or
+    // truncated, its drive went away, or reading it failed. Playback has stopped and the file
+    // is closed: file() is empty and length() 0.
     juce::String takePlaybackError();
 
     // When the audio device starts (on the message thread or in the device's start callback,
@@ -118,6 +119,9 @@ class FilePlayer
         juce::int64 fileLength = 0;
         // The chunk holds the file's last sample and playback stops after it (not looping).
         bool endsFile = false;
+        // Read while looping, at or after the reading thread went round the loop: should
+        // looping be switched off before it is played, its samples past the file's end are not.
+        bool afterWrap = false;
     };
     struct Request
     {
@@ -146,8 +150,11 @@ class FilePlayer
 
     // Audio thread.
     float* chunkChannel(int chunk, int channel) noexcept;
+    void enterGeneration(std::uint32_t newGeneration) noexcept;
     bool takeNextChunk() noexcept;
     void releaseChunk() noexcept;
+    int framesBeforeLapEnd(const Chunk& chunk, int offset) const noexcept;
+    void stopAtEnd(const Chunk& chunk) noexcept;
     void publishPosition(const Chunk& chunk, int offset) noexcept;
 
     // ---- Set by prepare() while the reading thread is stopped and no read() runs ----
@@ -178,6 +185,9 @@ class FilePlayer
     std::uint32_t audioGeneration = 0;
     int currentChunk = -1;
     int currentOffset = 0;
+    // Where the last sample delivered in this generation lies, counted on across the loop
+    // (a file length per time round); -1 before the first.
+    double lastDeliveredAt = -1.0;
 
     // ---- Shared by the message thread and the reading thread, under requestMutex ----
     mutable std::mutex requestMutex;
@@ -201,6 +211,8 @@ class FilePlayer
     // The file has been read to its end (not looping); everything of it is in the ring.
     bool inputEnded = false;
     bool finished = false;
+    // Gone round the loop since the request's position.
+    bool wrapped = false;
     // File samples read for the resampler, and how many of them it has taken.
     std::vector<float> inputSamples;
     int inputFrames = 0;

@@ -1,5 +1,7 @@
 #include "PlayerAudioCallback.h"
 
+#include "OfflineRenderer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,10 +32,9 @@ void PlayerAudioCallback::prepare(double sampleRate, int blockSize)
 {
     blockSize = std::max(blockSize, 1);
     buffer.setSize(LumarindAudioProcessor::numInputChannels, blockSize);
-    buffer.clear();
     midi.ensureSize(static_cast<size_t>(midiQueueLength * midiBytesPerEvent));
-    processor.setPlayConfigDetails(LumarindAudioProcessor::numInputChannels, 2, sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
+    midi.clear();
+    OfflineRenderer::prepareSettled(processor, sampleRate, buffer, midi);
     player.prepare(sampleRate, blockSize);
     preparedBlockSize = blockSize;
 }

@@ -39,7 +39,9 @@ class PlayerAudioCallback : public juce::AudioIODeviceCallback, public juce::Mid
     Source source() const;
 
     // What audioDeviceAboutToStart does with the device's rate and block size: configures
-    // and prepares the processor (4 inputs, 2 outputs) and the player, and sizes the buffers.
+    // and prepares the processor (4 inputs, 2 outputs) as a render does, its glides ended on
+    // silence, so that a file played at once sounds as its export; prepares the player and
+    // sizes the buffers.
     void prepare(double sampleRate, int blockSize);
 
     // juce::AudioIODeviceCallback

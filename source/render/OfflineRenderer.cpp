@@ -39,17 +39,35 @@ int OfflineRenderer::tailSamples() const
     return processor.engine.activePartitions * BinauralEngine::partitionSize;
 }
 
-juce::String OfflineRenderer::prepare(double sampleRate)
+void OfflineRenderer::configure(LumarindAudioProcessor& processorToPrepare, double sampleRate, int samplesPerBlock)
 {
-    processor.setPlayConfigDetails(4, 2, sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
-    if (const auto why = processor.waitForDecoder(); why.isNotEmpty())
-        return "cannot use the parametric decoder: " + why;
-    for (int done = 0; done < settlingSamplesAt(sampleRate); done += blockSize)
+    processorToPrepare.setPlayConfigDetails(4, 2, sampleRate, samplesPerBlock);
+    processorToPrepare.prepareToPlay(sampleRate, samplesPerBlock);
+}
+
+void OfflineRenderer::settle(LumarindAudioProcessor& processorToSettle, int samples, juce::AudioBuffer<float>& block,
+                             juce::MidiBuffer& midi)
+{
+    for (int done = 0; done < samples; done += block.getNumSamples())
     {
         block.clear();
-        processor.processBlock(block, midi);
+        processorToSettle.processBlock(block, midi);
     }
+}
+
+void OfflineRenderer::prepareSettled(LumarindAudioProcessor& processorToPrepare, double sampleRate,
+                                     juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    configure(processorToPrepare, sampleRate, block.getNumSamples());
+    settle(processorToPrepare, settlingSamples(block.getNumSamples()), block, midi);
+}
+
+juce::String OfflineRenderer::prepare(double sampleRate)
+{
+    configure(processor, sampleRate, blockSize);
+    if (const auto why = processor.waitForDecoder(); why.isNotEmpty())
+        return "cannot use the parametric decoder: " + why;
+    settle(processor, settlingSamplesAt(sampleRate), block, midi);
     return {};
 }
 

@@ -47,6 +47,14 @@ class OfflineRenderer
     // The same, or as long as the switch to the parametric decoder when it is chosen (from
     // the first block on, at `sampleRate`), whichever is longer.
     int settlingSamplesAt(double sampleRate) const;
+    // Prepares `processor` as every render starts: the plug-in's configuration at `sampleRate`
+    // in blocks as long as `block` (four channels), then silence in `block` for
+    // settlingSamples. A player that starts so plays what a render of the same samples gives,
+    // however soon after the start its first sample comes. It does not wait for the
+    // parametric decoder: a player plays the linear decode until it is ready and then fades
+    // over, as a host does.
+    static void prepareSettled(LumarindAudioProcessor& processor, double sampleRate, juce::AudioBuffer<float>& block,
+                               juce::MidiBuffer& midi);
 
     // Samples the decoder heard keeps ringing after the input ends: the active filters'
     // length, or the parametric decoder's tail.
@@ -63,6 +71,9 @@ class OfflineRenderer
   private:
     // Returns an empty text, or why the chosen decoder cannot be used.
     juce::String prepare(double sampleRate);
+    static void configure(LumarindAudioProcessor& processor, double sampleRate, int samplesPerBlock);
+    static void settle(LumarindAudioProcessor& processor, int samples, juce::AudioBuffer<float>& block,
+                       juce::MidiBuffer& midi);
 
     LumarindAudioProcessor& processor;
     const int blockSize;

@@ -355,6 +355,44 @@ TEST(TransportStripKeys, KeysAskWhatTheirButtonsAsk)
     EXPECT_FALSE(s.strip.keyPressed(juce::KeyPress('x', {}, 'x')));
 }
 
+// Keys come faster than the owner's reports of where the player went (held keys repeat every
+// 40 ms or so; a busy message thread hands over several at once): each step starts from the
+// last one asked, and a report from before them does not undo them.
+TEST(TransportStripKeys, ArrowsStepFromTheLastAskedPositionHoweverLateTheReportsCome)
+{
+    Strip s;
+    const juce::int64 step = static_cast<juce::int64>(TransportStrip::arrowKeyStepSeconds * rate);
+    const auto seek = [](juce::int64 sample) { return "seek " + std::to_string(sample); };
+    const juce::KeyPress right(juce::KeyPress::rightKey), left(juce::KeyPress::leftKey),
+        home(juce::KeyPress::homeKey);
+
+    s.strip.keyPressed(right);
+    s.strip.keyPressed(right);
+    // The player's report from before the keys.
+    s.strip.showPosition(0);
+    s.strip.keyPressed(left);
+    EXPECT_EQ(s.recorder.take(), (Requests{seek(step), seek(2 * step), seek(step)}));
+    EXPECT_EQ(s.bar().getShownPosition(), step);
+
+    // Home, then at once an arrow: from the start, not from where it was.
+    s.strip.keyPressed(home);
+    s.strip.showPosition(step);
+    s.strip.keyPressed(right);
+    EXPECT_EQ(s.recorder.take(), (Requests{"to start", seek(step)}));
+
+    // The back-to-start button as its key.
+    s.strip.keyPressed(right);
+    s.click("toStart");
+    s.strip.keyPressed(right);
+    EXPECT_EQ(s.recorder.take(), (Requests{seek(2 * step), "to start", seek(step)}));
+
+    // Once the seek has had its moment, the player's reports show again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PositionBar::holdAfterSeekMs + 50));
+    s.strip.showPosition(step / 2);
+    EXPECT_EQ(s.bar().getShownPosition(), step / 2);
+    EXPECT_EQ(s.strip.getElapsedText(), "0:00:02");
+}
+
 TEST(TransportStripKeys, TransportKeysAskNothingWhenThereIsNothingToPlay)
 {
     Strip s;

@@ -4,7 +4,11 @@
 # output recorded by JackCapture, a JACK client of ours, and compared with what orvella-render
 # makes of the same file. The app starts playing at a moment of its own; CaptureCheck finds
 # where the render lies in each recording and then wants it sample for sample, within float
-# rounding (1e-5 of the peak).
+# rounding (1e-5 of the peak). That is all it forgives: a block dropped or played twice, a
+# seek or a loop one sample off, a file played at the wrong rate all fail. A loaded machine
+# causes none of them: the server waits for every client (below), each recording ends on the
+# frame its rule names, and the app's own timing (when it starts, how late its window follows
+# the player) leaves what it plays alone.
 #   player-on-jack.sh <Standalone app> <orvella-render> <orvella-demo-scene> <JackCapture> <CaptureCheck> [<log folder>]
 # Exits 77 (a skip) when jackd is not installed.
 set -euo pipefail
@@ -57,21 +61,26 @@ fail() {
 # Synchronous, with a long client timeout: each cycle waits for every client, so that a
 # loaded machine delays the recording instead of tearing it. (Asynchronous, a client
 # that is late lets the server start the next cycle without it, and the recording then
-# misses or repeats a block of the app's output.)
+# misses or repeats a block of the app's output.) So the xruns it still reports (jackd's
+# "XRun" lines, JackCapture's count) are cycles that ended late, with nothing lost.
 start_test_jackd "$work/jackd.log" -S -t 2000 -d dummy -r "$rate" -p 512 || true
 [ -n "$jackd_pid" ] || fail "the JACK server did not start"
 echo "JACK server $JACK_DEFAULT_SERVER: dummy driver, $rate Hz, 512 frames, synchronous"
 
 # --- test files and what orvella-render makes of them -----------------------------------
-# The demo scene's first 4 s. JackCapture connects as soon as the app's JACK client is active,
-# which is before the app opens the file it was given, so the recording holds it from its
-# first sample.
+# The demo scene's first 4 s.
 "$demo_scene" "$work/demo.wav" > /dev/null
 sox "$work/demo.wav" -b 32 -e floating-point "$work/scene.wav" trim 0 4
 # Noise, different in each of the four channels, so that every stretch of it is unlike every
 # other and an offset of one sample shows.
-noise() { sox -R -n -r "$rate" -b 32 -e floating-point -c 4 "$1" synth "$2" whitenoise pinknoise brownnoise whitenoise vol 0.25; }
+# noise FILE LENGTH [RATE]
+noise() { sox -R -n -r "${3:-$rate}" -b 32 -e floating-point -c 4 "$1" synth "$2" whitenoise pinknoise brownnoise whitenoise vol 0.25; }
 noise "$work/short.wav" 1.5
+# A file at another rate than the server's, and what libsoxr's very-high-quality recipe (the
+# player's resampler) makes of it at the server's rate, through FFmpeg's binding of it.
+noise "$work/at-44k.wav" 1.5 44100
+ffmpeg -hide_banner -loglevel error -i "$work/at-44k.wav" -af "aresample=$rate:resampler=soxr:precision=28" \
+    -c:a pcm_f32le "$work/at-44k-resampled.wav" || fail "FFmpeg did not resample at-44k.wav"
 # The long file is silent from 6 s to 20 s: a jump back to its start made while it plays
 # there is heard from silence, which shows where it landed (section 4). The seeks that land in
 # the noise show it as well: a seek into the silence would not.
@@ -83,19 +92,21 @@ sox "$work/long-start.wav" "$work/long-middle.wav" "$work/long-end.wav" "$work/l
 # A loop whose length is no multiple of any block size.
 noise "$work/loop.wav" 48137s
 binaural() { "$render" --bits 32f "$1" "$2" > /dev/null || fail "orvella-render $1"; }
-for name in scene short long loop; do binaural "$work/$name.wav" "$work/$name-binaural.wav"; done
+for name in scene short at-44k-resampled long loop; do binaural "$work/$name.wav" "$work/$name-binaural.wav"; done
 frames_of() { soxi -s "$1"; }
 
 # --- the app and the recordings ---------------------------------------------------------
 # Each app run gets a home of its own, so that no settings of an earlier run or of the user
-# take part: it starts with the plug-in's defaults, as orvella-render does.
+# take part: it starts with the plug-in's defaults, as orvella-render does. With app_home set,
+# a run takes that home instead, and the settings a run before left there.
 runs=0
+app_home=""
 start_app() {
     local refused
     for attempt in 1 2; do
         refused=$(grep -c "Cannot notify add client" "$work/jackd.log" || true)
         runs=$((runs + 1))
-        local home="$work/app-home-$runs"
+        local home="${app_home:-$work/app-home-$runs}"
         mkdir -p "$home"
         app_log="$work/app-$runs.log"
         HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
@@ -153,6 +164,16 @@ start_capture() {
         > "$work/capture.log" 2>&1 &
     capture_pid=$!
 }
+# Returns once JackCapture's inputs are there (it makes them once it is active) for the app to
+# connect to.
+capture_active() {
+    for _ in $(seq 300); do
+        jack_lsp 2>/dev/null | grep -q '^orvella-capture:in_2$' && return 0
+        kill -0 "$capture_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "JackCapture did not start: $(tail -n 1 "$work/capture.log")"
+}
 # Returns once the outputs are connected.
 capture_connected() {
     for _ in $(seq 300); do
@@ -208,11 +229,12 @@ bar_width=356
 click_bar() { click $((strip_x + bar_start + $1)) $((strip_y + 62)); }
 
 # The app's Open dialog (JUCE's own file browser, Debian having no zenity by default): the
-# path typed into its file box, Return to go to the file, Return to open it.
+# path typed into its file box (once the dialog is shown, so that the click lands there), Return
+# to go to the file, Return to open it.
 choose_file() {
     local dialog=""
     for _ in $(seq 50); do
-        dialog=$(xdotool search --all --pid "$app_pid" --name '^Open a B-format file$' 2>/dev/null | head -n1 || true)
+        dialog=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Open a B-format file$' 2>/dev/null | head -n1 || true)
         [ -n "$dialog" ] && break
         sleep 0.1
     done
@@ -230,10 +252,10 @@ choose_file() {
     fail "the Open dialog is still there after choosing $1"
 }
 
-# Waits for the app to log a line that matches $1.
+# Waits for the app to log a line that matches $1, the $2-th such line when given.
 app_says() {
     for _ in $(seq 50); do
-        grep -q -- "$1" "$app_log" && return 0
+        [ "$(grep -c -- "$1" "$app_log")" -ge "${2:-1}" ] && return 0
         sleep 0.1
     done
     fail "the app did not say: $1"
@@ -251,9 +273,14 @@ render_from() {
 }
 
 # --- 1. A file on the command line, played at once --------------------------------------
+# The app plays to JackCapture, connecting to it as it opens its device, before it can play
+# anything; JackCapture records from before that. (Were JackCapture to connect to the app, it
+# could do so only once the app is active, and a loaded machine can let the app play its
+# first samples before JackCapture gets round to it.)
 description="the scene given on the command line, played at once, is what orvella-render makes of it"
-start_capture cmdline --until-silent 0.5 --start-within 15 --max-seconds 30
-start_app "$work/scene.wav" --play --audio jack
+start_capture cmdline --from-start --until-silent 0.5 --start-within 15 --max-seconds 30
+capture_active
+start_app "$work/scene.wav" --play --audio jack --device orvella-capture
 capture_connected
 finish_capture
 app_alive "after playing the scene"
@@ -280,6 +307,16 @@ finish_capture
 compare "$work/short-binaural.wav" "$work/window.wav" --rest-silent
 echo "ok: $description"
 
+description="a 44.1 kHz file on the 48 kHz server: resampled, at its own pitch and speed"
+key ctrl+o
+choose_file "$work/at-44k.wav"
+start_capture played-44k --until-silent 0.5 --start-within 10 --max-seconds 20
+capture_connected
+key space
+finish_capture
+compare "$work/at-44k-resampled-binaural.wav" "$work/played-44k.wav" --rest-silent
+echo "ok: $description"
+
 # --- 4. Seeks land on the sample they ask for -------------------------------------------
 # Each seek is made while paused; play then starts from the sought sample with the
 # processor's memory empty, so the recording must be the render of the file from that sample
@@ -295,9 +332,9 @@ seek_then_play() {
     wait_for_silence
 }
 description="right, right, left arrow: 5 s in"
-# At a person's pace: the strip steps from the position it shows, which follows the player
-# every 40 ms.
-for arrow in Right Right Left; do key $arrow; sleep 0.15; done
+# In quick succession: each key steps from where the one before it asked to go, however late
+# the window learns where the player went.
+for arrow in Right Right Left; do key $arrow; done
 seek_then_play keys
 render_from $((5 * rate)) 1
 compare "$work/from-$((5 * rate))-binaural.wav" "$work/seek-keys.wav" --partial
@@ -315,7 +352,7 @@ echo "ok: $description"
 # Back to the start while it plays: from the silent middle (10 s in), so that the recording is
 # silence and then the file from its first sample, as when it starts from silence.
 description="Home while playing: back to sample 0"
-for arrow in Home Right Right; do key $arrow; sleep 0.15; done
+for arrow in Home Right Right; do key $arrow; done
 start_capture home --after-sound 1 --start-within 20
 capture_connected
 key space
@@ -417,4 +454,29 @@ play_button
 finish_capture
 compare "$work/short-binaural.wav" "$work/after-truncation.wav" --rest-silent
 echo "ok: $description"
+
+# --- 8. The next run --------------------------------------------------------------------
+# The app, ended with the long file 5 s in and looping on, is started again with nothing on
+# its command line: it reopens the file there, and plays on from that sample when asked.
+description="the next run reopens the last file where it was left, looping as it was"
+key ctrl+o
+choose_file "$work/long.wav"
+key Right
+key l
+# A file it cannot open changes nothing, and its message says the keys before it were taken.
+key ctrl+o
+choose_file "$work/text.wav"
+app_says "cannot read $work/text.wav: " 2
+app_home="$work/app-home-$runs"
 stop_app
+start_app --audio jack
+start_capture resumed --after-sound 0.75
+capture_connected
+key space
+finish_capture
+compare "$work/from-$((5 * rate))-binaural.wav" "$work/resumed.wav" --partial
+key space
+stop_app
+grep -q 'name="loop" val="1"' "$app_home/.config/Orvella.settings" \
+    || fail "$description: looping was not restored ($(grep -o 'name="loop" val="[^"]*"' "$app_home/.config/Orvella.settings"))"
+echo "ok: $description"

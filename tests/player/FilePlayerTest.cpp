@@ -246,6 +246,27 @@ TEST_F(PlayerFixture, LoopingSwitchedOnNearTheEndStillLoops)
     EXPECT_TRUE(player.isPlaying());
 }
 
+TEST_F(PlayerFixture, LoopingSwitchedOffAfterTheReadAheadWentRoundStopsAtTheEnd)
+{
+    openNoise();
+    player.setLooping(true);
+    player.seek(fileLength - 700);
+    player.play();
+    // By now the reading thread has gone round the loop and read on from sample 0.
+    ASSERT_TRUE(waitForSamples(player, 3000));
+    EXPECT_TRUE(sameSamples(takeSamples(player, 200), excerpt(noise, fileLength - 700, 200)));
+    player.setLooping(false);
+    // The rest of the file, then silence: not the file again from its start.
+    EXPECT_TRUE(sameSamples(takeSamples(player, 3000, 512, 500), excerpt(noise, fileLength - 500, 3000)));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.position(), fileLength);
+
+    // Play starts again from the first sample, and the loop switched on again goes round.
+    player.setLooping(true);
+    player.play();
+    EXPECT_TRUE(sameSamples(takeSamples(player, 2000), excerpt(noise, 0, 2000)));
+}
+
 // ---- Resampling ----
 
 TEST_F(PlayerFixture, AFileAtAnotherRateIsResampledToTheDevicesAtItsOwnPitchAndSpeed)

@@ -133,13 +133,12 @@ struct Rig
     PlayerAudioCallback callback{processor, player};
     FakeDevice device;
 
+    // Settings changed just before, as a restored state changes them: the file may play
+    // from the first block on.
     void startDevice()
     {
         configure(processor);
         callback.audioDeviceAboutToStart(&device);
-        // The renderer's settling: the processor's glides end on silence before the file.
-        run(juce::AudioBuffer<float>(4, 1), 0, 2, OfflineRenderer::settlingSamples(preparedBlock),
-            preparedBlock);
     }
 
     juce::AudioBuffer<float> run(const juce::AudioBuffer<float>& input, int numInputs, int numOutputs,

@@ -89,15 +89,26 @@ void PositionBar::paint(juce::Graphics& g)
     g.fillEllipse(thumb.reduced(r * 0.55f));
 }
 
+void PositionBar::showSeek(juce::int64 fileSample)
+{
+    holdAt(std::clamp<juce::int64>(fileSample, 0, length));
+}
+
+void PositionBar::holdAt(juce::int64 fileSample)
+{
+    heldUntil = juce::Time::getMillisecondCounter() + holdAfterSeekMs;
+    if (fileSample == shown)
+        return;
+    shown = fileSample;
+    repaint();
+}
+
 void PositionBar::seekTo(float x, bool always)
 {
     const auto sample = sampleAt(x);
-    heldUntil = juce::Time::getMillisecondCounter() + holdAfterSeekMs;
-    if (sample == shown && !always)
-        return;
-    shown = sample;
-    repaint();
-    if (onSeek)
+    const bool moved = sample != shown;
+    holdAt(sample);
+    if ((moved || always) && onSeek)
         onSeek(sample);
 }
 

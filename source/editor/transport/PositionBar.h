@@ -25,6 +25,10 @@ class PositionBar : public juce::Component
     juce::int64 getLength() const { return length; }
     // The position the player reports.
     void setPosition(juce::int64 fileSample);
+    // A seek asked for by other means than the mouse (the keys): shown at once and held as a
+    // seek on the bar is, without calling onSeek. The next step from here starts from it,
+    // however late the player's reports come.
+    void showSeek(juce::int64 fileSample);
     // The position the bar shows: the player's, or the user's while seeking.
     juce::int64 getShownPosition() const { return shown; }
     bool isSeeking() const { return dragging; }
@@ -41,6 +45,7 @@ class PositionBar : public juce::Component
 
   private:
     void seekTo(float x, bool always);
+    void holdAt(juce::int64 fileSample);
 
     juce::int64 length = 0;
     juce::int64 shown = 0;

@@ -30,7 +30,7 @@ TransportStrip::TransportStrip(Listener& listener_) : listener(listener_)
 
     toStartButton.setComponentID("toStart");
     toStartButton.setTooltip("Back to the start (Home)");
-    toStartButton.onClick = [this] { listener.backToStartRequested(); };
+    toStartButton.onClick = [this] { backToStart(); };
 
     playButton.setComponentID("playPause");
     playButton.setTooltip("Play or pause (space bar)");
@@ -191,6 +191,19 @@ void TransportStrip::showExportIdle()
     repaint();
 }
 
+void TransportStrip::backToStart()
+{
+    showSeek(0);
+    listener.backToStartRequested();
+}
+
+// The next key steps from here, whenever the owner gets round to reporting the player's move.
+void TransportStrip::showSeek(juce::int64 fileSample)
+{
+    positionBar.showSeek(fileSample);
+    repaint(elapsedArea);
+}
+
 bool TransportStrip::canPlay() const
 {
     return length > 0 && source == Source::file;
@@ -252,7 +265,7 @@ bool TransportStrip::keyPressed(const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::homeKey)
     {
         if (canPlay())
-            listener.backToStartRequested();
+            backToStart();
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::leftKey || key.getKeyCode() == juce::KeyPress::rightKey)
@@ -263,6 +276,7 @@ bool TransportStrip::keyPressed(const juce::KeyPress& key)
             const auto from = positionBar.getShownPosition();
             const auto to = std::clamp<juce::int64>(
                 key.getKeyCode() == juce::KeyPress::leftKey ? from - step : from + step, 0, length);
+            showSeek(to);
             listener.seekRequested(to);
         }
         return true;

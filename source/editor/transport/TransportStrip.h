@@ -95,6 +95,8 @@ class TransportStrip : public juce::Component
     static juce::String resamplingNote(double fileRate, double deviceRate);
 
   private:
+    void backToStart();
+    void showSeek(juce::int64 fileSample);
     void updateEnablement();
     bool canPlay() const;
 
