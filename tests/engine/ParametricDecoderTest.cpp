@@ -2,58 +2,14 @@
 // signal into blocks, a latency of exactly 512 samples against the set's own responses, no
 // heap allocation while processing, silence before it is prepared and after a reset, and
 // finite output for input no microphone gives.
+#include "AllocationCounter.h"
 #include "HeadModelSet.h"
 #include "ParametricTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
-
-// Every allocation of this test program passes here; while `countingAllocations` is set on a
-// thread, those of that thread are counted.
-namespace
-{
-thread_local bool countingAllocations = false;
-std::atomic<int> allocations{0};
-} // namespace
-
-// Defined here with malloc and free, in the same file as their callers: GCC would take the
-// pairing for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    if (countingAllocations)
-        allocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -161,9 +117,9 @@ TEST(ParametricDecoder, ProcessingAllocatesNothing)
         for (std::size_t c = 0; c < 4; ++c)
             for (int i = 0; i < block; ++i)
                 buffers[c][static_cast<std::size_t>(i)] = static_cast<float>(in[c][at + static_cast<std::size_t>(i)]);
-        countingAllocations = true;
+        counting = true;
         decoder->process(inputs, outputs, block);
-        countingAllocations = false;
+        counting = false;
         at += static_cast<std::size_t>(block);
     }
     EXPECT_EQ(0, allocations.load());
