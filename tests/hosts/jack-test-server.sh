@@ -2,8 +2,10 @@
 #
 # JACK keeps a machine-wide table of eight servers, and only a server of the same name reclaims
 # the entry of one that died; so the names come from a small fixed set, clients end before the
-# server, and no client may start a server of its own. Tests run side by side: a name is taken
-# by holding its lock file, so two tests never start (or reach) one server between them.
+# server, and no client may start a server of its own. A name is taken by holding its lock
+# file, so two runs never start (or reach) one server between them. Clients are another matter:
+# JACK names their sockets by the client's name alone, whatever the server, so the suite runs
+# its tests on JACK one at a time.
 export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 jackd_pid=""
 jackd_lock_fd=""

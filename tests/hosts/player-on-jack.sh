@@ -102,33 +102,21 @@ frames_of() { soxi -s "$1"; }
 runs=0
 app_home=""
 start_app() {
-    local refused
-    for attempt in 1 2; do
-        refused=$(grep -c "Cannot notify add client" "$work/jackd.log" || true)
-        runs=$((runs + 1))
-        local home="${app_home:-$work/app-home-$runs}"
-        mkdir -p "$home"
-        app_log="$work/app-$runs.log"
-        HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
-        app_pid=$!
-        window=""
-        find_window 150 || fail "no window of the app ($*)"
-        # The app says which device it plays through, or why it has none.
-        for _ in $(seq 100); do
-            grep -q "^Orvella: playing through JACK" "$app_log" && return 0
-            grep -q "^Orvella: .*\(device\|JACK\)" "$app_log" && break
-            sleep 0.1
-        done
-        # On a loaded machine the server now and then drops a client while letting it in
-        # ("Cannot notify add client"); that is the server's business, so once, the app
-        # starts again.
-        if [ "$attempt" -eq 1 ] && [ "$(grep -c "Cannot notify add client" "$work/jackd.log")" -gt "$refused" ]; then
-            echo "note: the JACK server did not let the app in; starting it again" >&2
-            stop_app
-            continue
-        fi
-        fail "the app plays through no JACK device: $(grep -m1 '^Orvella: ' "$app_log")"
+    runs=$((runs + 1))
+    local home="${app_home:-$work/app-home-$runs}"
+    mkdir -p "$home"
+    app_log="$work/app-$runs.log"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" "$@" > "$app_log" 2>&1 &
+    app_pid=$!
+    window=""
+    find_window 150 || fail "no window of the app ($*)"
+    # The app says which device it plays through, or why it has none.
+    for _ in $(seq 100); do
+        grep -q "^Orvella: playing through JACK" "$app_log" && return 0
+        grep -q "^Orvella: .*\(device\|JACK\)" "$app_log" && break
+        sleep 0.1
     done
+    fail "the app plays through no JACK device: $(grep -m1 '^Orvella: ' "$app_log")"
 }
 # The app's main window, shown: waits up to $1 tenths of a second for it.
 find_window() {
