@@ -121,7 +121,7 @@ TEST_F(PlayerFixture, PlaysEachFormatItOpensAsJucesOwnReaderDecodesIt)
     {
         SCOPED_TRACE(format.name);
         const auto file = folder.file(format.name);
-        writeAnyAudio(file, signal, rate, format.bits);
+        writeAudio(file, signal, rate, format.bits);
         ASSERT_EQ(player.open(file), "");
         EXPECT_EQ(player.fileRate(), rate);
         player.play();

@@ -77,6 +77,7 @@ inline juce::AudioBuffer<float> encode(const juce::AudioBuffer<float>& mono, dou
     return out;
 }
 
+// Writes `signal` in the format the file's extension names (WAV, AIFF, FLAC or Ogg Vorbis).
 inline void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& signal, double sampleRate,
                        int bits = 32)
 {
@@ -90,7 +91,11 @@ inline void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& s
     std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
         stream.get(), sampleRate, juce::AudioChannelSet::discreteChannels(signal.getNumChannels()), bits, {},
         0));
-    ASSERT_NE(writer, nullptr);
+    // Ogg Vorbis takes no channel layout, only a count.
+    if (writer == nullptr)
+        writer.reset(format->createWriterFor(stream.get(), sampleRate,
+                                             static_cast<unsigned>(signal.getNumChannels()), bits, {}, 0));
+    ASSERT_NE(writer, nullptr) << file.getFileName();
     stream.release();
     ASSERT_TRUE(writer->writeFromAudioSampleBuffer(signal, 0, signal.getNumSamples()));
 }
