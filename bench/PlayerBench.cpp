@@ -14,6 +14,7 @@
 // takes about 30 MB of disk): a request is delivered when the callback's output stops being
 // silent. Run a Release build: build/bench/orvella_player_bench
 #include "FilePlayer.h"
+#include "ResidentMemory.h"
 #include "SparseRf64.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -90,16 +90,6 @@ void evictFromPageCache(const juce::File& file)
         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
         ::close(descriptor);
     }
-}
-
-juce::int64 residentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    return -1;
 }
 
 // The device: a callback now and then one every block, until a callback's output is not

@@ -2,6 +2,7 @@
 
 #include "FilePlayer.h"
 #include "RenderTestSupport.h"
+#include "ResidentMemory.h"
 #include "SparseRf64.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -67,25 +67,6 @@ inline juce::AudioBuffer<float> takeSamples(FilePlayer& player, int count, int b
     return out;
 }
 
-// Writes `signal` in the format the file's extension names (WAV, AIFF, FLAC or Ogg Vorbis),
-// through the writers' plain channel count, which every one of them takes.
-inline void writeAnyAudio(const juce::File& file, const juce::AudioBuffer<float>& signal, double sampleRate,
-                          int bits)
-{
-    file.deleteFile();
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
-    ASSERT_NE(format, nullptr);
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    ASSERT_TRUE(stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned>(signal.getNumChannels()), bits, {}, 0));
-    ASSERT_NE(writer, nullptr) << file.getFileName();
-    stream.release();
-    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(signal, 0, signal.getNumSamples()));
-}
-
 // `length` samples of `source` from `start` on (around the end to 0 when `wrap`), then zeros.
 inline juce::AudioBuffer<float> excerpt(const juce::AudioBuffer<float>& source, int start, int length,
                                         bool wrap = false)
@@ -136,13 +117,3 @@ inline juce::AudioBuffer<float> readFrames(const juce::File& file, juce::int64 s
     return out;
 }
 
-// The process's resident memory, from /proc.
-inline juce::int64 residentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    return -1;
-}
