@@ -97,20 +97,8 @@ extern "C"
         return next(real, "open")(path, flags, mode);
     }
 
-    int open64(const char* path, int flags, ...)
-    {
-        static std::atomic<int (*)(const char*, int, ...)> real{nullptr};
-        countFileCall();
-        mode_t mode = 0;
-        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-        {
-            va_list arguments;
-            va_start(arguments, flags);
-            mode = static_cast<mode_t>(va_arg(arguments, int));
-            va_end(arguments);
-        }
-        return next(real, "open64")(path, flags, mode);
-    }
+    // On x86-64 the C library's open64 is its open (files are large there anyway).
+    int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
     ssize_t read(int descriptor, void* buffer, size_t bytes)
     {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -90,6 +93,13 @@ TEST(PlayerRealtime, TheCountersSeeWhatTheyCount)
         count([&] { EXPECT_EQ(juce::FileInputStream(juce::File("/proc/self/stat")).read(&byte, 1), 1); })
             .files,
         2);
+    for (auto* openFile : {&::open, &::open64})
+    {
+        int descriptor = -1;
+        EXPECT_EQ(count([&] { descriptor = openFile("/proc/self/stat", O_RDONLY); }).files, 1);
+        EXPECT_GE(descriptor, 0);
+        ::close(descriptor);
+    }
 }
 
 TEST(PlayerRealtime, ReadingNeitherAllocatesNorLocksNorTouchesFiles)
