@@ -6,6 +6,7 @@
 // expectation (the responses' own spectra), so the figures carry no random scatter.
 
 #include "Fft.h"
+#include "PeakVertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,10 +63,7 @@ inline Cues measure(const std::vector<double>& left, const std::vector<double>& 
     for (int lag = -maxLag; lag <= maxLag; ++lag)
         if (at(lag) > at(best))
             best = lag;
-    const double a = at(best - 1), b = at(best), d = at(best + 1);
-    const double denominator = a - 2.0 * b + d;
-    const double offset = denominator < 0.0 ? 0.5 * (a - d) / denominator : 0.0;
-    cues.itdSeconds = -(best + offset) / rate;
+    cues.itdSeconds = -peakVertex(at, best) / rate;
     return cues;
 }
 } // namespace binaural_cues

@@ -8,6 +8,7 @@
 
 #include "Fft.h"
 #include "ParametricDecoder.h"
+#include "PeakVertex.h"
 #include "SofaHrirSet.h"
 
 #include <gtest/gtest.h>
@@ -262,10 +263,7 @@ inline double timeDifference(const Spectra& s, double rate, double low = 0.0, do
     for (int lag = -maxLag; lag <= maxLag; ++lag)
         if (at(lag) > at(best))
             best = lag;
-    const double a = at(best - 1), b = at(best), d = at(best + 1);
-    const double denominator = a - 2.0 * b + d;
-    const double offset = denominator < 0.0 ? 0.5 * (a - d) / denominator : 0.0;
-    return -(best + offset) / rate;
+    return -peakVertex(at, best) / rate;
 }
 
 inline Listening listen(const Ears& ears, std::size_t from, double rate)

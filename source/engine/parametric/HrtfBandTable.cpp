@@ -2,6 +2,7 @@
 
 #include "DirectionWeights.h"
 #include "Fft.h"
+#include "PeakVertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,10 +62,7 @@ double timeDifferenceOf(const std::vector<Complex>& left, const std::vector<Comp
     for (int lag = -maxLag; lag <= maxLag; ++lag)
         if (at(lag) > at(best))
             best = lag;
-    const double a = at(best - 1), b = at(best), d = at(best + 1);
-    const double denominator = a - 2.0 * b + d;
-    const double offset = denominator < 0.0 ? 0.5 * (a - d) / denominator : 0.0;
-    return -(best + offset) / rate;
+    return -peakVertex(at, best) / rate;
 }
 
 // When the sound arrives, mean of both ears: the peak of each ear's response low-passed as
@@ -96,9 +94,7 @@ double arrivalOf(const std::vector<Complex>& left, const std::vector<Complex>& r
         for (int t = 0; t < span; ++t)
             if (at(t) > at(best))
                 best = t;
-        const double a = at(best - 1), b = at(best), d = at(best + 1);
-        const double denominator = a - 2.0 * b + d;
-        sum += best + (denominator < 0.0 ? 0.5 * (a - d) / denominator : 0.0);
+        sum += peakVertex(at, best);
     }
     return 0.5 * sum / rate;
 }
