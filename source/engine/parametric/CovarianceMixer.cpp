@@ -16,32 +16,47 @@ void multiply(const Matrix& x, const Matrix& y, Matrix& out)
             out[i][j] = x[i][0] * y[0][j] + x[i][1] * y[1][j];
 }
 
+struct Eigenvalues
+{
+    double large = 0.0, small = 0.0;
+};
+
+Eigenvalues eigenvaluesOf(const Hermitian& m)
+{
+    const double mean = 0.5 * (m.a + m.d);
+    const double half = 0.5 * (m.a - m.d);
+    const double spread = std::sqrt(half * half + std::norm(m.b));
+    return {mean + spread, mean - spread};
+}
+
+struct Vector
+{
+    Complex x = 0.0, y = 0.0;
+};
+
+// The unit eigenvector of `m` for its eigenvalue `lambda`. Where `m` is diagonal (against its
+// larger eigenvalue `large`) it is an axis: the first where `firstAxis`.
+Vector eigenvector(const Hermitian& m, double lambda, double large, bool firstAxis)
+{
+    if (!(std::abs(m.b) > 1e-12 * large))
+        return firstAxis ? Vector{1.0, 0.0} : Vector{0.0, 1.0};
+    Vector v{m.b, lambda - m.a};
+    const double norm = std::sqrt(std::norm(v.x) + std::norm(v.y));
+    v.x /= norm;
+    v.y /= norm;
+    return v;
+}
+
 // The inverse square root of a positive semidefinite Hermitian matrix, with the inverse taken
 // only on its range (a pseudo-inverse): a rank-one target leaves a rank-one matrix here.
 void inverseSquareRoot(const Hermitian& z, Matrix& out)
 {
-    const double mean = 0.5 * (z.a + z.d);
-    const double half = 0.5 * (z.a - z.d);
-    const double spread = std::sqrt(half * half + std::norm(z.b));
-    const double large = mean + spread;
-    const double small = mean - spread;
+    const auto [large, small] = eigenvaluesOf(z);
     out[0][0] = out[0][1] = out[1][0] = out[1][1] = 0.0;
     if (!(large > 0.0))
         return;
     // The eigenvector of the larger eigenvalue, and its orthogonal partner.
-    Complex v0, v1;
-    if (std::abs(z.b) > 1e-12 * large)
-    {
-        v0 = z.b;
-        v1 = large - z.a;
-        const double norm = std::sqrt(std::norm(v0) + std::norm(v1));
-        v0 /= norm;
-        v1 /= norm;
-    }
-    else if (z.a >= z.d)
-        v0 = 1.0;
-    else
-        v1 = 1.0;
+    const auto [v0, v1] = eigenvector(z, large, large, z.a >= z.d);
     const Complex w0 = -std::conj(v1), w1 = std::conj(v0);
     const double s0 = 1.0 / std::sqrt(large);
     const double s1 = small > 1e-9 * large ? 1.0 / std::sqrt(small) : 0.0;
@@ -86,28 +101,12 @@ Solution solve(const Hermitian& target, const Hermitian& prototypes, double deco
     // target from them alone.
     Hermitian p = prototypes;
     {
-        const double mean = 0.5 * prototypePower;
-        const double half = 0.5 * (prototypes.a - prototypes.d);
-        const double spread = std::sqrt(half * half + std::norm(prototypes.b));
-        const double large = mean + spread, small = mean - spread;
+        const auto [large, small] = eigenvaluesOf(prototypes);
         const double raise = settings.regularisation * large - small;
         if (raise > 0.0)
         {
             // The eigenvector of the smaller eigenvalue.
-            Complex u0 = 1.0, u1 = 0.0;
-            if (std::abs(prototypes.b) > 1e-12 * large)
-            {
-                u0 = prototypes.b;
-                u1 = small - prototypes.a;
-                const double norm = std::sqrt(std::norm(u0) + std::norm(u1));
-                u0 /= norm;
-                u1 /= norm;
-            }
-            else if (prototypes.a > prototypes.d)
-            {
-                u0 = 0.0;
-                u1 = 1.0;
-            }
+            const auto [u0, u1] = eigenvector(prototypes, small, large, !(prototypes.a > prototypes.d));
             p.a += raise * std::norm(u0);
             p.d += raise * std::norm(u1);
             p.b += raise * u0 * std::conj(u1);
