@@ -213,17 +213,7 @@ TEST_F(FfmpegAudioReaderTest, StreamsAreListedAsFfmpegNumbersThemAndOnlyAudioCan
 {
     SKIP_WITHOUT_FFMPEG();
     const auto file = folder->file("three-streams.mkv");
-    ASSERT_TRUE(media::ffmpeg({"-f",      "lavfi",
-                               "-i",      "testsrc=size=64x48:rate=10:duration=1",
-                               "-i",      folder->file("clicks.wav"),
-                               "-map",    "0:v",
-                               "-map",    "1:a",
-                               "-map",    "1:a",
-                               "-c:v",    "ffv1",
-                               "-c:a:0",  "aac",
-                               "-ac:a:0", "2",
-                               "-c:a:1",  "flac",
-                               file}));
+    ASSERT_TRUE(media::writeVideoWithStereoAndScene(folder->file("clicks.wav"), file, 1));
     std::string error;
     const auto reader = FfmpegAudioReader::open(file, error);
     ASSERT_NE(reader, nullptr) << error;

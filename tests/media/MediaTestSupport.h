@@ -110,6 +110,16 @@ inline ::testing::AssertionResult ffmpeg(std::vector<std::string> arguments)
     return ::testing::AssertionSuccess();
 }
 
+// A 360 video with a stereo fallback, as cameras write them: stream 0 a test picture, 1 a
+// stereo AAC mix of `audio`, 2 `audio` itself in FLAC.
+inline ::testing::AssertionResult writeVideoWithStereoAndScene(const std::string& audio, const std::string& out,
+                                                               int seconds)
+{
+    return ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=" + std::to_string(seconds), "-i",
+                   audio, "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "ffv1", "-c:a:0", "aac", "-ac:a:0",
+                   "2", "-c:a:1", "flac", out});
+}
+
 // One value of ffprobe's report on a stream ("time_base", "start_pts", ...).
 inline std::string probe(const std::string& file, int stream, const std::string& entry)
 {

@@ -401,19 +401,8 @@ TEST_F(RenderMediaTest, DeclaredLayoutsThatCannotBeRenderedAreRefused)
 TEST_F(RenderMediaTest, StreamsAreChosenByChannelCountOrByNumber)
 {
     SKIP_WITHOUT_FFMPEG();
-    // A video, a stereo mix and the 4-channel scene, as a 360 video with a stereo fallback.
     const auto video = file("video-stereo-scene.mkv");
-    ASSERT_TRUE(media::ffmpeg({"-f",       "lavfi",
-                               "-i",       "testsrc=size=64x48:rate=10:duration=2",
-                               "-i",       path(file("scene.wav")),
-                               "-map",     "0:v",
-                               "-map",     "1:a",
-                               "-map",     "1:a",
-                               "-c:v",     "ffv1",
-                               "-c:a:0",   "aac",
-                               "-ac:a:0",  "2",
-                               "-c:a:1",   "flac",
-                               path(video)}));
+    ASSERT_TRUE(media::writeVideoWithStereoAndScene(path(file("scene.wav")), path(video), 2));
     EXPECT_TRUE(sameSamples(render(video), *reference));
     EXPECT_TRUE(sameSamples(render(video, {"--stream", "2"}), *reference));
 
