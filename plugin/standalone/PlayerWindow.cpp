@@ -468,47 +468,52 @@ void PlayerWindow::showAudioSettings()
     audioSettingsWindow = options.launchAsync();
 }
 
+void PlayerWindow::chooseStateFile(const juce::String& title, int flags, std::function<void(const juce::File&)> use)
+{
+    chooser = std::make_unique<juce::FileChooser>(title, folderSetting("stateFolder"));
+    chooser->launchAsync(flags | juce::FileBrowserComponent::canSelectFiles,
+                         [this, use = std::move(use)](const juce::FileChooser& fc)
+                         {
+                             const auto file = fc.getResult();
+                             if (file == juce::File())
+                                 return;
+                             parts.settings.setValue("stateFolder", file.getParentDirectory().getFullPathName());
+                             use(file);
+                         });
+}
+
 void PlayerWindow::saveStateToFile()
 {
-    chooser = std::make_unique<juce::FileChooser>("Save current state", folderSetting("stateFolder"));
-    chooser->launchAsync(
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-            juce::FileBrowserComponent::warnAboutOverwriting,
-        [this](const juce::FileChooser& fc)
-        {
-            const auto file = fc.getResult();
-            if (file == juce::File())
-                return;
-            parts.settings.setValue("stateFolder", file.getParentDirectory().getFullPathName());
-            juce::MemoryBlock state;
-            parts.processor.getStateInformation(state);
-            if (file.replaceWithData(state.getData(), state.getSize()))
-                showMessage("State saved to " + file.getFullPathName(), TransportStrip::MessageKind::success);
-            else
-                showMessage("Could not write " + file.getFullPathName(), TransportStrip::MessageKind::error);
-        });
+    chooseStateFile("Save current state",
+                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                    [this](const juce::File& file)
+                    {
+                        juce::MemoryBlock state;
+                        parts.processor.getStateInformation(state);
+                        if (file.replaceWithData(state.getData(), state.getSize()))
+                            showMessage("State saved to " + file.getFullPathName(),
+                                        TransportStrip::MessageKind::success);
+                        else
+                            showMessage("Could not write " + file.getFullPathName(),
+                                        TransportStrip::MessageKind::error);
+                    });
 }
 
 void PlayerWindow::loadStateFromFile()
 {
-    chooser = std::make_unique<juce::FileChooser>("Load a saved state", folderSetting("stateFolder"));
-    chooser->launchAsync(
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [this](const juce::FileChooser& fc)
-        {
-            const auto file = fc.getResult();
-            if (file == juce::File())
-                return;
-            parts.settings.setValue("stateFolder", file.getParentDirectory().getFullPathName());
-            juce::MemoryBlock state;
-            if (!file.loadFileAsData(state) || state.getSize() == 0)
-            {
-                showMessage("Could not read " + file.getFullPathName(), TransportStrip::MessageKind::error);
-                return;
-            }
-            parts.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-            showMessage("State loaded from " + file.getFileName(), TransportStrip::MessageKind::success);
-        });
+    chooseStateFile("Load a saved state", juce::FileBrowserComponent::openMode,
+                    [this](const juce::File& file)
+                    {
+                        juce::MemoryBlock state;
+                        if (!file.loadFileAsData(state) || state.getSize() == 0)
+                        {
+                            showMessage("Could not read " + file.getFullPathName(),
+                                        TransportStrip::MessageKind::error);
+                            return;
+                        }
+                        parts.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                        showMessage("State loaded from " + file.getFileName(), TransportStrip::MessageKind::success);
+                    });
 }
 
 void PlayerWindow::resetState()

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <functional>
 #include <memory>
 
 class LumarindAudioProcessor;
@@ -71,6 +72,8 @@ class PlayerWindow : public juce::DocumentWindow, private TransportStrip::Listen
     void timerCallback() override;
     void showOptionsMenu();
     void showAudioSettings();
+    // A state file from a chooser that starts in the folder of the last one.
+    void chooseStateFile(const juce::String& title, int flags, std::function<void(const juce::File&)> use);
     void saveStateToFile();
     void loadStateFromFile();
     void resetState();
