@@ -1,28 +1,19 @@
 #include "WavSampleReader.h"
 
 #include "SampleKernels.h"
+#include "WavSampleLayout.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+using namespace wav_samples;
+
 namespace
 {
-constexpr int framesPerRead = 16384;
-// The sample unpacking reads up to 3 bytes before a channel's first sample.
-constexpr int leadingBytes = 4;
-constexpr int pcmFormat = 1;
-constexpr int floatFormat = 3;
-constexpr int extensibleFormat = 0xfffe;
-
 int chunkName(const char* name)
 {
     return static_cast<int>(juce::ByteOrder::littleEndianInt(name));
-}
-
-bool usable(int format, int bits)
-{
-    return (format == pcmFormat && (bits == 16 || bits == 24 || bits == 32)) || (format == floatFormat && bits == 32);
 }
 } // namespace
 
@@ -90,7 +81,7 @@ bool WavSampleReader::findLayout(juce::InputStream& in, Layout& layout)
             break;
     }
     layout.floats = format == floatFormat;
-    return haveData && usable(format, layout.bits) && layout.channels > 0 &&
+    return haveData && unpacked(format, layout.bits) && layout.channels > 0 &&
            blockAlign == layout.channels * layout.bits / 8;
 }
 

@@ -1,19 +1,16 @@
 #include "WavStreamReader.h"
 
 #include "SampleKernels.h"
+#include "WavSampleLayout.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+using namespace wav_samples;
+
 namespace
 {
-constexpr int framesPerRead = 16384;
-// The sample unpacking reads up to 3 bytes before a channel's first sample.
-constexpr int leadingBytes = 4;
-constexpr int pcmFormat = 1;
-constexpr int floatFormat = 3;
-constexpr int extensibleFormat = 0xfffe;
 // Chunks before the samples hold a few kilobytes of metadata; a larger one is no WAV stream.
 constexpr std::uint32_t largestSkippedChunk = 1 << 24;
 
@@ -126,9 +123,7 @@ WavStreamReader::Opening WavStreamReader::open(std::shared_ptr<PipeInput> input)
         }
     }
 
-    const bool usable = (format == pcmFormat && (bits == 16 || bits == 24 || bits == 32)) ||
-                        (format == floatFormat && bits == 32);
-    if (!usable || reader->channels <= 0 || blockAlign != reader->channels * bits / 8)
+    if (!unpacked(format, bits) || reader->channels <= 0 || blockAlign != reader->channels * bits / 8)
         return elsewhere();
     reader->bytesPerSample = bits / 8;
     reader->floats = format == floatFormat;
