@@ -162,25 +162,20 @@ capture_active() {
     done
     fail "JackCapture did not start: $(tail -n 1 "$work/capture.log")"
 }
-# Returns once the outputs are connected.
-capture_connected() {
+# Returns once JackCapture has marked the stage $1 with a file of that name; fails with $2.
+capture_reached() {
     for _ in $(seq 300); do
-        [ -e "$work/ready" ] && return 0
+        [ -e "$work/$1" ] && return 0
         kill -0 "$capture_pid" 2>/dev/null || break
         sleep 0.1
     done
-    fail "JackCapture did not connect to the app's outputs"
+    fail "$2"
 }
+# Returns once the outputs are connected.
+capture_connected() { capture_reached ready "JackCapture did not connect to the app's outputs"; }
 # Returns once the app is heard. Keys meant for a playing app wait for this: on a loaded
 # machine the app may take its time to start.
-capture_sounds() {
-    for _ in $(seq 300); do
-        [ -e "$work/sound" ] && return 0
-        kill -0 "$capture_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "the app did not start playing"
-}
+capture_sounds() { capture_reached sound "the app did not start playing"; }
 finish_capture() {
     local status=0
     wait "$capture_pid" || status=$?
