@@ -17,6 +17,9 @@
 //   CaptureCheck sound FILE
 //       Prints the first and the last frame that are not silent (-1 -1 if none) and the
 //       number of frames.
+//   CaptureCheck state SETTINGS OUT
+//       Writes the plug-in state the app keeps in its settings file (the value "filterState",
+//       in JUCE's own base64) to OUT, as orvella-render --state reads it.
 // Each prints what it measured; a failed check exits 1 with the reason.
 #include <fftw3.h>
 
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -426,6 +430,46 @@ int sound(const Arguments& args)
     std::printf("%lld %lld %lld\n", firstSound(a, 0), lastSound(a, a.frames), a.frames);
     return 0;
 }
+// JUCE's MemoryBlock::toBase64Encoding: the byte count, a dot, then six bits a character of
+// this alphabet, least significant bits first.
+std::string fromJuceBase64(const std::string& text)
+{
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = text.find('.');
+    if (dot == std::string::npos || dot == 0)
+        throw std::runtime_error("not JUCE's base64: " + text.substr(0, 20));
+    std::string bytes(std::stoul(text.substr(0, dot)), '\0');
+    std::size_t bit = 0;
+    for (const char c : text.substr(dot + 1))
+    {
+        const auto value = alphabet.find(c);
+        if (value == std::string::npos)
+            throw std::runtime_error(std::string("not JUCE's base64: the character ") + c);
+        for (int b = 0; b < 6; ++b, ++bit)
+            if (((value >> b) & 1) != 0 && bit / 8 < bytes.size())
+                bytes[bit / 8] = static_cast<char>(bytes[bit / 8] | (1 << (bit % 8)));
+    }
+    if (bit < 8 * bytes.size())
+        throw std::runtime_error("the state is cut short");
+    return bytes;
+}
+
+int state(const Arguments& args)
+{
+    if (args.files.size() != 2)
+        throw std::runtime_error("state SETTINGS OUT");
+    std::ifstream in(args.files[0]);
+    const std::string settings((std::istreambuf_iterator<char>(in)), {});
+    const std::string key = "name=\"filterState\" val=\"";
+    const auto at = settings.find(key);
+    if (at == std::string::npos)
+        throw std::runtime_error(args.files[0] + " holds no plug-in state");
+    const auto from = at + key.size();
+    const auto bytes = fromJuceBase64(settings.substr(from, settings.find('"', from) - from));
+    std::ofstream(args.files[1], std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::printf("%zu bytes of state\n", bytes.size());
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -433,7 +477,7 @@ int main(int argc, char** argv)
     try
     {
         if (argc < 2)
-            throw std::runtime_error("usage: CaptureCheck match|lag|period|sound ...");
+            throw std::runtime_error("usage: CaptureCheck match|lag|period|sound|state ...");
         const std::string command = argv[1];
         const Arguments args = parse(argc, argv, 2);
         if (command == "match")
@@ -444,6 +488,8 @@ int main(int argc, char** argv)
             return period(args);
         if (command == "sound")
             return sound(args);
+        if (command == "state")
+            return state(args);
         throw std::runtime_error("unknown command " + command);
     }
     catch (const std::exception& e)

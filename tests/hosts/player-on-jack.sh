@@ -439,25 +439,34 @@ compare "$work/short-binaural.wav" "$work/after-truncation.wav" --rest-silent
 echo "ok: $description"
 
 # --- 8. The next run --------------------------------------------------------------------
-# The app, ended with the long file 5 s in and looping on, is started again with nothing on
-# its command line: it reopens the file there, and plays on from that sample when asked.
-description="the next run reopens the last file where it was left, looping as it was"
+# The app, ended with the long file 5 s in, looping on and the gain turned up, is started
+# again with nothing on its command line: it reopens the file there, and plays on from that
+# sample when asked, with the gain it had: as orvella-render renders it with the state the
+# first run left in the settings.
+description="the next run reopens the last file where it was left, looping as it was, with its settings"
 key ctrl+o
 choose_file "$work/long.wav"
 key Right
 key l
+xdotool mousemove --window "$window" 476 389 click 4 click 4 click 4
 # A file it cannot open changes nothing, and its message says the keys before it were taken.
 key ctrl+o
 choose_file "$work/text.wav"
 app_says "cannot read $work/text.wav: " 2
 app_home="$work/app-home-$runs"
 stop_app
+"$check" state "$app_home/.config/Orvella.settings" "$work/saved.state" > /dev/null \
+    || fail "$description: the first run left no plug-in state"
+"$render" --bits 32f --state "$work/saved.state" "$work/from-$((5 * rate)).wav" "$work/resumed-binaural.wav" \
+    > /dev/null || fail "orvella-render --state saved.state"
+"$check" match "$work/from-$((5 * rate))-binaural.wav" "$work/resumed-binaural.wav" > /dev/null 2>&1 \
+    && fail "$description: the mouse wheel did not turn the gain"
 start_app --audio jack
 start_capture resumed --after-sound 0.75
 capture_connected
 key space
 finish_capture
-compare "$work/from-$((5 * rate))-binaural.wav" "$work/resumed.wav" --partial
+compare "$work/resumed-binaural.wav" "$work/resumed.wav" --partial
 key space
 stop_app
 grep -q 'name="loop" val="1"' "$app_home/.config/Orvella.settings" \
