@@ -107,6 +107,11 @@ pw_dsp_ports() {
     fail "PipeWire gave $node no ports"
 }
 
+# PipeWire's graph runs in real time, and a client late for a cycle loses that cycle's samples
+# (there is no waiting for it as a synchronous JACK server waits): at 1024 samples a cycle
+# (21 ms) a test machine busy starting a dozen programs now and then tore the recording. A
+# cycle of 8192 (171 ms) leaves every client time to spare.
+pipewire_quantum=8192
 run_pipewire() {
     compgen -G "/usr/lib/*/pipewire-0.3/libpipewire-module-filter-chain.so" > /dev/null \
         || { echo "SKIP: PipeWire's filter-chain module is not installed"; exit 77; }
@@ -120,9 +125,9 @@ context.properties = {
     support.dbus = false
     default.clock.rate = 48000
     default.clock.allowed-rates = [ 48000 ]
-    default.clock.quantum = 1024
-    default.clock.min-quantum = 1024
-    default.clock.max-quantum = 1024
+    default.clock.quantum = $pipewire_quantum
+    default.clock.min-quantum = $pipewire_quantum
+    default.clock.max-quantum = $pipewire_quantum
 }
 $converters
 context.modules = [
@@ -191,8 +196,9 @@ EOF
         node.name = orvella-test-driver priority.driver = 20000 object.linger = true }" > /dev/null \
         || fail "no driver"
 
-    # The graph runs in real time: the 1.5 s file takes as long. The recording ends a quarter of
-    # a second of graph time after pw-cat has played all of the file.
+    # The graph runs in real time: the 1.5 s file takes as long. The recording ends half a
+    # second of graph time (more than the cycles the output lags the input) after pw-cat has
+    # played all of the file.
     local waited=0
     while kill -0 "$player" 2>/dev/null; do
         kill -0 "$filter_chain" 2>/dev/null || fail "the filter-chain's process ended while playing"
@@ -204,7 +210,7 @@ EOF
     local size
     size=$(stat -c %s "$work/out.wav")
     for _ in $(seq 200); do
-        [ "$(stat -c %s "$work/out.wav")" -gt $((size + 48000 / 4 * 8)) ] && break
+        [ "$(stat -c %s "$work/out.wav")" -gt $((size + 48000 / 2 * 8)) ] && break
         sleep 0.1
     done
     # pw-record closes its file on SIGINT, and then exits with status 1 whatever it recorded.
@@ -217,12 +223,12 @@ EOF
 # --- the check ---------------------------------------------------------------------------
 # FFmpeg, mpv and lv2apply hand on the plug-in's output as it comes: 512 samples late. PipeWire
 # adds whole cycles of its own (the filter-chain's output goes out a cycle later), so the
-# offset is searched there and must be the latency plus whole cycles of 1024.
+# offset is searched there and must be the latency plus whole cycles.
 if [ "$host" = pipewire ]; then
     "$capture_check" match "$work/reference.wav" "$work/out.wav" --tolerance 1e-6 --rest-silent \
         > "$work/check.log" 2>&1 || fail "$(cat "$work/check.log")"
     offset=$(awk '/^offset/ {sub(",", "", $2); print $2}' "$work/check.log")
-    [ "$offset" -ge 512 ] && [ $(((offset - 512) % 1024)) -eq 0 ] \
+    [ "$offset" -ge 512 ] && [ $(((offset - 512) % pipewire_quantum)) -eq 0 ] \
         || fail "offset $offset is not the 512 samples of latency and whole cycles"
 else
     "$capture_check" match "$work/reference.wav" "$work/out.wav" --lag 512 --tolerance 1e-6 --rest-silent \
